@@ -1,0 +1,20 @@
+#include "controllerlink.h"
+
+#include "diag.h"
+
+void ControllerLink::writeComData(int command, const proto::Params &params)
+{
+    if (!isOpen())
+        return;
+    const proto::Frame frame = proto::buildFrame(command, params);
+    if (!frame.ok()) {
+        diag::line(QStringLiteral("erro:%1").arg(frame.error));
+        return;
+    }
+    QString error;
+    if (!writeFrame(frame.bytes, &error)) {
+        diag::line(QStringLiteral("erro:%1").arg(error));
+        return;
+    }
+    diag::line(QStringLiteral("cmd:%1").arg(proto::frameText(frame.bytes)));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "protocol.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The window's face of the connection to the arm's controller. Every member may be called
+// from the GUI thread, the worker and the tick; reads happen on the worker only.
+class ControllerLink
+{
+public:
+    virtual ~ControllerLink() = default;
+
+    virtual bool open(const QString &device, QString *error) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Queues one whole frame; never interleaved with a frame from another thread.
+    // Returns false with a reason when the frame could not be queued in time.
+    virtual bool writeFrame(const QByteArray &frame, QString *error) = 0;
+    // Waits (bounded) until every queued byte has left for the device.
+    virtual void waitForWritten() = 0;
+    // Drops every byte received and not yet read.
+    virtual void discardInput() = 0;
+    // Reads all bytes that arrive until `quietMs` pass without a new byte; empty when the
+    // port is closed or closes meanwhile. Worker only.
+    virtual QByteArray readUntilQuiet(int quietMs = 50) = 0;
+
+    // Frames and writes one command: nothing while closed; a value that does not fit its
+    // byte refuses the whole frame; failures are logged ("erro:"), never reported.
+    void writeComData(int command, const proto::Params &params);
+};

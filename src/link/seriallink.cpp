@@ -1,0 +1,305 @@
+#include "seriallink.h"
+
+#include <QMetaObject>
+#include <QSerialPort>
+#include <QThread>
+
+#include <chrono>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+using Clock = std::chrono::steady_clock;
+
+// Lives in the link thread and alone touches the QSerialPort.
+class PortOwner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PortOwner(SerialLink *link)
+        : m_link(link)
+    {
+    }
+
+    ~PortOwner() override { delete m_port; }
+
+    bool openPort(const QString &device, QString *error)
+    {
+        ensurePort();
+        if (m_port->isOpen())
+            closePort();
+        m_port->setPortName(device);
+        m_port->setBaudRate(SerialLink::kBaudRate);
+        m_port->setDataBits(QSerialPort::Data8);
+        m_port->setStopBits(QSerialPort::OneStop);
+        m_port->setParity(QSerialPort::NoParity);
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+        if (!m_port->open(QIODevice::ReadWrite)) {
+            *error = m_port->errorString();
+            m_port->clearError();
+            return false;
+        }
+        // The controller resets on DTR/RTS; hold both inactive. A pseudo-terminal or a
+        // bridge has no modem lines: failing here is not a failed opening.
+        m_port->setDataTerminalReady(false);
+        QThread::msleep(10);
+        m_port->setRequestToSend(false);
+        m_port->clearError();
+        m_link->setOpenState(true, int(m_port->handle()));
+        return true;
+    }
+
+    void closePort()
+    {
+        if (!m_port)
+            return;
+        m_link->setOpenState(false, -1);
+        if (m_port->isOpen())
+            m_port->close();
+        m_port->clearError();
+        m_link->m_portPending = 0;
+        m_link->notifyTxProgress();
+    }
+
+    void discardInput()
+    {
+        if (m_port && m_port->isOpen()) {
+            m_port->clear(QSerialPort::Input);
+            m_port->readAll();
+        }
+    }
+
+public slots:
+    void pump()
+    {
+        m_pumpQueued = false;
+        if (!m_port || !m_port->isOpen())
+            return;
+        QByteArray frame;
+        // Feed the driver a frame at a time; the rest waits in the link's queue.
+        while (m_port->bytesToWrite() == 0 && m_link->takeNextFrame(&frame)) {
+            m_link->m_portPending += frame.size();
+            if (m_port->write(frame) != frame.size()) {
+                m_link->m_portPending = m_port->bytesToWrite();
+                break;
+            }
+        }
+        m_link->m_portPending = m_port->bytesToWrite();
+        m_link->notifyTxProgress();
+    }
+
+public:
+    void requestPump()
+    {
+        bool expected = false;
+        if (m_pumpQueued.compare_exchange_strong(expected, true))
+            QMetaObject::invokeMethod(this, &PortOwner::pump, Qt::QueuedConnection);
+    }
+
+private:
+    void ensurePort()
+    {
+        if (m_port)
+            return;
+        m_port = new QSerialPort();
+        connect(m_port, &QSerialPort::readyRead, this, [this] {
+            m_link->appendReceived(m_port->readAll());
+        });
+        connect(m_port, &QSerialPort::bytesWritten, this, [this](qint64) { pump(); });
+        connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError) {
+                const QString reason = m_port->errorString();
+                if (m_port->isOpen()) {
+                    closePort();
+                    emit m_link->portLost(reason);
+                }
+            }
+        });
+    }
+
+    SerialLink *m_link;
+    QSerialPort *m_port = nullptr;
+    std::atomic<bool> m_pumpQueued{false};
+};
+
+SerialLink::SerialLink(QObject *parent)
+    : QObject(parent)
+{
+    m_thread = new QThread();
+    m_thread->setObjectName(QStringLiteral("serial-link"));
+    m_owner = new PortOwner(this);
+    m_owner->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_owner, &QObject::deleteLater);
+    m_thread->start();
+}
+
+SerialLink::~SerialLink()
+{
+    QMetaObject::invokeMethod(m_owner, [this] { m_owner->closePort(); },
+                              Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+bool SerialLink::open(const QString &device, QString *error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_txMutex);
+        m_txQueue.clear();
+        m_txBytes = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_rxMutex);
+        m_rx.clear();
+    }
+    bool ok = false;
+    QString why;
+    QMetaObject::invokeMethod(m_owner, [&] { ok = m_owner->openPort(device, &why); },
+                              Qt::BlockingQueuedConnection);
+    if (ok) {
+        std::lock_guard<std::mutex> lock(m_nameMutex);
+        m_device = device;
+    } else if (error) {
+        *error = why;
+    }
+    return ok;
+}
+
+void SerialLink::close()
+{
+    QMetaObject::invokeMethod(m_owner, [this] { m_owner->closePort(); },
+                              Qt::BlockingQueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(m_txMutex);
+        m_txQueue.clear();
+        m_txBytes = 0;
+    }
+    m_txCond.notify_all();
+    m_rxCond.notify_all();
+}
+
+QString SerialLink::deviceName() const
+{
+    std::lock_guard<std::mutex> lock(m_nameMutex);
+    return m_device;
+}
+
+bool SerialLink::writeFrame(const QByteArray &frame, QString *error)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_txMutex);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+        const bool room = m_txCond.wait_until(lock, deadline, [&] {
+            return !m_open.load() || m_txBytes + frame.size() <= kTxCapacityBytes;
+        });
+        if (!m_open.load()) {
+            if (error)
+                *error = QStringLiteral("port is closed");
+            return false;
+        }
+        if (!room) {
+            if (error)
+                *error = QStringLiteral("Write timeout");
+            return false;
+        }
+        m_txQueue.push_back(frame);
+        m_txBytes += frame.size();
+    }
+    m_owner->requestPump();
+    return true;
+}
+
+bool SerialLink::takeNextFrame(QByteArray *frame)
+{
+    std::lock_guard<std::mutex> lock(m_txMutex);
+    if (m_txQueue.empty())
+        return false;
+    *frame = std::move(m_txQueue.front());
+    m_txQueue.pop_front();
+    m_txBytes -= frame->size();
+    return true;
+}
+
+void SerialLink::notifyTxProgress()
+{
+    { std::lock_guard<std::mutex> lock(m_txMutex); }
+    m_txCond.notify_all();
+}
+
+void SerialLink::waitForWritten()
+{
+    // Our queue and QSerialPort's buffer first, then the driver's own output queue.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(3000);
+    {
+        std::unique_lock<std::mutex> lock(m_txMutex);
+        m_txCond.wait_until(lock, deadline, [&] {
+            return !m_open.load() || (m_txQueue.empty() && m_portPending.load() == 0);
+        });
+    }
+    while (m_open.load() && Clock::now() < deadline) {
+        const int fd = m_handle.load();
+        int queued = 0;
+        if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void SerialLink::discardInput()
+{
+    if (m_open.load())
+        QMetaObject::invokeMethod(m_owner, [this] { m_owner->discardInput(); },
+                                  Qt::BlockingQueuedConnection);
+    std::lock_guard<std::mutex> lock(m_rxMutex);
+    m_rx.clear();
+}
+
+void SerialLink::appendReceived(const QByteArray &bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_rxMutex);
+        m_rx.append(bytes);
+        if (m_rx.size() > kRxCapacityBytes)
+            m_rx.remove(0, m_rx.size() - kRxCapacityBytes);
+    }
+    m_rxCond.notify_all();
+}
+
+void SerialLink::setOpenState(bool open, int handle)
+{
+    m_handle = handle;
+    {
+        std::lock_guard<std::mutex> lock(m_rxMutex);
+        m_open = open;
+    }
+    m_rxCond.notify_all();
+    m_txCond.notify_all();
+}
+
+QByteArray SerialLink::readUntilQuiet(int quietMs)
+{
+    QByteArray out;
+    std::unique_lock<std::mutex> lock(m_rxMutex);
+    if (!m_open.load())
+        return out;
+    auto deadline = Clock::now() + std::chrono::milliseconds(quietMs);
+    for (;;) {
+        if (!m_rx.isEmpty()) {
+            const int take = qMin(m_rx.size(), kMaxReadBytes - out.size());
+            out.append(m_rx.constData(), take);
+            m_rx.remove(0, take);
+            if (out.size() >= kMaxReadBytes)
+                break;
+            deadline = Clock::now() + std::chrono::milliseconds(quietMs);
+        }
+        if (!m_open.load())
+            return QByteArray();
+        if (!m_rxCond.wait_until(lock, deadline,
+                                 [&] { return !m_rx.isEmpty() || !m_open.load(); }))
+            break;
+    }
+    return m_open.load() ? out : QByteArray();
+}
+
+#include "seriallink.moc"

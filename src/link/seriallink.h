@@ -1,0 +1,81 @@
+#pragma once
+
+#include "controllerlink.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+class QSerialPort;
+class QThread;
+class PortOwner;
+
+// The serial link on QtSerialPort: 9600 baud, 8N1, no flow control, DTR and RTS held
+// inactive. One object (PortOwner) owns the QSerialPort for its whole life in the link's
+// own thread; the GUI thread, the worker and the tick only queue frames and wait on the
+// buffers below, so a frame is always written whole and never blocks its caller for
+// more than the 50 ms write time-out.
+class SerialLink : public QObject, public ControllerLink
+{
+    Q_OBJECT
+public:
+    static constexpr int kBaudRate = 9600;
+    static constexpr int kWriteTimeoutMs = 50;
+    // Room in the outgoing queue: about two seconds of the line. A frame that finds no
+    // room within the write time-out is dropped rather than piling up stale commands.
+    static constexpr int kTxCapacityBytes = 2048;
+    // Received bytes kept for the worker; a controller that floods the line cannot grow
+    // memory beyond this.
+    static constexpr int kRxCapacityBytes = 64 * 1024;
+    // A single read stops after this many bytes even if the line never falls quiet.
+    static constexpr int kMaxReadBytes = 4096;
+
+    explicit SerialLink(QObject *parent = nullptr);
+    ~SerialLink() override;
+
+    bool open(const QString &device, QString *error) override;
+    void close() override;
+    bool isOpen() const override { return m_open.load(); }
+    bool writeFrame(const QByteArray &frame, QString *error) override;
+    void waitForWritten() override;
+    void discardInput() override;
+    QByteArray readUntilQuiet(int quietMs = 50) override;
+
+    QString deviceName() const;
+
+signals:
+    // The device reported an error that ended the connection (for instance a pulled cable).
+    void portLost(const QString &reason);
+
+private:
+    friend class PortOwner;
+
+    // Called on the link thread by the owner.
+    bool takeNextFrame(QByteArray *frame);
+    void appendReceived(const QByteArray &bytes);
+    void setOpenState(bool open, int handle);
+    void notifyTxProgress();
+
+    QThread *m_thread = nullptr;
+    PortOwner *m_owner = nullptr;
+
+    std::atomic<bool> m_open{false};
+    std::atomic<int> m_handle{-1};
+    std::atomic<qint64> m_portPending{0}; // bytes handed to QSerialPort and not yet written
+
+    mutable std::mutex m_txMutex;
+    std::condition_variable m_txCond; // room in the queue, or the queue drained
+    std::deque<QByteArray> m_txQueue;
+    int m_txBytes = 0;
+
+    mutable std::mutex m_rxMutex;
+    std::condition_variable m_rxCond;
+    QByteArray m_rx;
+
+    mutable std::mutex m_nameMutex;
+    QString m_device;
+};
