@@ -1,0 +1,636 @@
+#include "actionfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace actionfile;
+
+Q_DECLARE_METATYPE(ActionInfo)
+Q_DECLARE_METATYPE(ActionList)
+Q_DECLARE_METATYPE(actionfile::Reader)
+Q_DECLARE_METATYPE(actionfile::LoadResult::Status)
+
+// Shown by QCOMPARE when two frame lists differ.
+char *toString(const ActionList &frames)
+{
+    QByteArray text = "[";
+    for (const ActionInfo &f : frames) {
+        text += "{" + QByteArray::number(f.duration) + ":";
+        for (int p : f.servoPos)
+            text += " " + QByteArray::number(p);
+        text += "}";
+    }
+    return qstrdup(text + "]");
+}
+
+static ActionInfo frame(qint64 duration, int p1, int p2, int p3, int p4, int p5, int p6)
+{
+    ActionInfo f;
+    f.duration = duration;
+    f.servoPos = {{p1, p2, p3, p4, p5, p6}};
+    return f;
+}
+
+static ActionList exampleFrames()
+{
+    return {frame(1000, 770, 1500, 644, 511, 1255, 1500), frame(500, 600, 1500, 700, 600, 1200, 1500)};
+}
+
+static const char kExampleTable[] =
+    "  <Table>\n"
+    "    <ID>1</ID>\n"
+    "    <Move>#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500</Move>\n"
+    "    <Time>T1000</Time>\n"
+    "    <ID>2</ID>\n"
+    "    <Move>#1 P600 #2 P1500 #3 P700 #4 P600 #5 P1200 #6 P1500</Move>\n"
+    "    <Time>T500</Time>\n"
+    "  </Table>\n";
+
+static QByteArray savedExample(const char *typeLine)
+{
+    return QByteArray("<?xml version=\"1.0\" ?>\n<NewDataSet>\n") + typeLine + kExampleTable
+        + "</NewDataSet>\n";
+}
+
+// A document with one Table whose inside is given.
+static QByteArray table(const QByteArray &inside)
+{
+    return "<?xml version=\"1.0\" ?>\n<NewDataSet><Type/><Table>" + inside + "</Table></NewDataSet>\n";
+}
+
+static const QByteArray kMove = "<Move>#1 P1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>";
+
+static QString fixture(const char *name)
+{
+    return QStringLiteral(VEXLO_FIXTURES "/actions/") + QLatin1String(name);
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+static bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class TestActionFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savedText_data();
+    void savedText();
+    void moveText_data();
+    void moveText();
+    void positionsFromMoveText_data();
+    void positionsFromMoveText();
+    void roundTrip_data();
+    void roundTrip();
+    void readXmlLoads_data();
+    void readXmlLoads();
+    void readXmlFails_data();
+    void readXmlFails();
+    void readJsonLoads_data();
+    void readJsonLoads();
+    void readJsonFails_data();
+    void readJsonFails();
+    void readerForPath_data();
+    void readerForPath();
+    void readFileFixtures_data();
+    void readFileFixtures();
+    void readFileFails_data();
+    void readFileFails();
+    void saveReplacesOldFileWhole();
+    void saveFails_data();
+    void saveFails();
+    void saveFailingMidWriteKeepsOldFile();
+};
+
+void TestActionFile::savedText_data()
+{
+    QTest::addColumn<ActionList>("frames");
+    QTest::addColumn<int>("servoType");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("PWM servos") << exampleFrames() << 1 << savedExample("  <Type>PWM Servo</Type>\n");
+    QTest::newRow("bus servos") << exampleFrames() << 2 << savedExample("  <Type>BUS Servo</Type>\n");
+    QTest::newRow("type not yet known") << exampleFrames() << 0 << savedExample("  <Type/>\n");
+    QTest::newRow("any other type") << exampleFrames() << 3 << savedExample("  <Type/>\n");
+    QTest::newRow("negative type") << exampleFrames() << -1 << savedExample("  <Type/>\n");
+    QTest::newRow("no frames")
+        << ActionList() << 1
+        << QByteArray("<?xml version=\"1.0\" ?>\n<NewDataSet>\n  <Type>PWM Servo</Type>\n"
+                      "  <Table/>\n</NewDataSet>\n");
+    QTest::newRow("frame numbers past nine")
+        << ActionList(11, frame(30, 0, 0, 0, 0, 0, 0)) << 1
+        << [] {
+               QByteArray t = "<?xml version=\"1.0\" ?>\n<NewDataSet>\n  <Type>PWM Servo</Type>\n"
+                              "  <Table>\n";
+               for (int i = 1; i <= 11; ++i)
+                   t += "    <ID>" + QByteArray::number(i)
+                       + "</ID>\n    <Move>#1 P0 #2 P0 #3 P0 #4 P0 #5 P0 #6 P0</Move>\n"
+                         "    <Time>T30</Time>\n";
+               return t + "  </Table>\n</NewDataSet>\n";
+           }();
+}
+
+void TestActionFile::savedText()
+{
+    QFETCH(ActionList, frames);
+    QFETCH(int, servoType);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(toXml(frames, servoType), expected);
+}
+
+void TestActionFile::moveText_data()
+{
+    QTest::addColumn<ActionInfo>("frame");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("example") << frame(1000, 770, 1500, 644, 511, 1255, 1500)
+                             << "#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500";
+    QTest::newRow("zeros") << frame(0, 0, 0, 0, 0, 0, 0) << "#1 P0 #2 P0 #3 P0 #4 P0 #5 P0 #6 P0";
+    QTest::newRow("wide values") << frame(1, 65535, 65536, 2147483647, 9, 10, 100)
+                                 << "#1 P65535 #2 P65536 #3 P2147483647 #4 P9 #5 P10 #6 P100";
+}
+
+void TestActionFile::moveText()
+{
+    QFETCH(ActionInfo, frame);
+    QFETCH(QString, expected);
+    QCOMPARE(getMoveStr(frame), expected);
+}
+
+void TestActionFile::positionsFromMoveText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QVector<int>>("expected");
+
+    const QVector<int> none;
+    QTest::newRow("saved form") << "#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500" << true
+                                << QVector<int>{770, 1500, 644, 511, 1255, 1500};
+    QTest::newRow("bare numbers") << "1 2 3 4 5 6" << true << QVector<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("groups in any order") << "#6 P6 #5 P5 #4 P4 #3 P3 #2 P2 #1 P1" << true
+                                         << QVector<int>{6, 5, 4, 3, 2, 1};
+    QTest::newRow("seventh number ignored") << "#1 P1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6 P7" << true
+                                            << QVector<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("P inside a number is dropped") << "1P0 2 3 4 5 6" << true
+                                                  << QVector<int>{10, 2, 3, 4, 5, 6};
+    QTest::newRow("leading zeros") << "007 0 0 0 0 1" << true << QVector<int>{7, 0, 0, 0, 0, 1};
+    QTest::newRow("above 16 bits kept") << "70000 1 1 1 1 2147483647" << true
+                                        << QVector<int>{70000, 1, 1, 1, 1, 2147483647};
+
+    QTest::newRow("five groups") << "#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255" << false << none;
+    QTest::newRow("two blanks between groups") << "#1 P770  #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500"
+                                               << false << none;
+    QTest::newRow("trailing blank") << "1 2 3 4 5 6 " << false << none;
+    QTest::newRow("leading blank") << " 1 2 3 4 5 6" << false << none;
+    QTest::newRow("empty") << "" << false << none;
+    QTest::newRow("negative") << "#1 P-5 #2 P1 #3 P1 #4 P1 #5 P1 #6 P1" << false << none;
+    QTest::newRow("plus sign") << "+5 1 1 1 1 1" << false << none;
+    QTest::newRow("fraction") << "1.5 1 1 1 1 1" << false << none;
+    QTest::newRow("beyond int") << "2147483648 1 1 1 1 1" << false << none;
+    QTest::newRow("non-ASCII digits") << QString::fromUtf8("\xd9\xa3 1 1 1 1 1") << false << none;
+    QTest::newRow("tab separator") << "1\t2 3 4 5 6 7" << false << none;
+    QTest::newRow("lower-case p") << "#1 p1 #2 p2 #3 p3 #4 p4 #5 p5 #6 p6" << false << none;
+    QTest::newRow("servo seven") << "#1 P1 #2 P2 #3 P3 #4 P4 #5 P5 #7 P6" << false << none;
+    QTest::newRow("junk after the sixth") << "1 2 3 4 5 6 x" << false << none;
+}
+
+void TestActionFile::positionsFromMoveText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QVector<int>, expected);
+
+    const auto result = getServoPosBystr(text);
+    QCOMPARE(result.has_value(), valid);
+    if (valid)
+        QCOMPARE(QVector<int>(result->begin(), result->end()), expected);
+}
+
+void TestActionFile::roundTrip_data()
+{
+    QTest::addColumn<ActionList>("frames");
+    QTest::addColumn<int>("servoType");
+
+    const ActionList edges = {
+        frame(0, 0, 0, 0, 0, 0, 0),
+        frame(3000000, 500, 2500, 1500, 125, 875, 65535),
+        frame(std::numeric_limits<qint64>::max(), 65536, 70000, 2147483647, 1, 2, 3),
+        frame(1000, 770, 1500, 644, 511, 1255, 1500),
+    };
+    for (int type : {0, 1, 2, 3}) {
+        QTest::addRow("edge values, type %d", type) << edges << type;
+        QTest::addRow("example, type %d", type) << exampleFrames() << type;
+    }
+    QTest::newRow("no frames") << ActionList() << 1;
+}
+
+void TestActionFile::roundTrip()
+{
+    QFETCH(ActionList, frames);
+    QFETCH(int, servoType);
+
+    const LoadResult inMemory = readXml(toXml(frames, servoType));
+    QCOMPARE(inMemory.status, LoadResult::Loaded);
+    QCOMPARE(inMemory.frames, frames);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("group.xml"));
+    QString error;
+    QVERIFY2(saveXmlFile(path, frames, servoType, &error), qPrintable(error));
+    const LoadResult fromFile = readFile(path);
+    QCOMPARE(fromFile.status, LoadResult::Loaded);
+    QCOMPARE(fromFile.frames, frames);
+}
+
+void TestActionFile::readXmlLoads_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<ActionList>("expected");
+
+    const ActionList one = {frame(250, 1, 2, 3, 4, 5, 6)};
+
+    QTest::newRow("saved example") << savedExample("  <Type>PWM Servo</Type>\n") << exampleFrames();
+    QTest::newRow("Time with another first letter") << table("<ID>1</ID>" + kMove + "<Time>X250</Time>")
+                                                    << one;
+    QTest::newRow("Time starting with a digit drops it") << table("<ID>1</ID>" + kMove + "<Time>9250</Time>")
+                                                         << one;
+    QTest::newRow("first character outside the basic plane")
+        << table("<ID>1</ID>" + kMove + "<Time>\xf0\x9f\x98\x80" "250</Time>") << one;
+    QTest::newRow("empty Table") << table("") << ActionList();
+    QTest::newRow("empty-element Table")
+        << QByteArray("<?xml version=\"1.0\" ?><NewDataSet><Type/><Table/></NewDataSet>") << ActionList();
+    QTest::newRow("any root, no Type, Table not first")
+        << QByteArray("<Group><Note>x</Note><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table>"
+                      "<Type>PWM Servo</Type></Group>")
+        << one;
+    QTest::newRow("only the first Table")
+        << QByteArray("<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table>"
+                      "<Table><ID>1</ID><ID>2</ID></Table></NewDataSet>")
+        << one;
+    QTest::newRow("deeper elements are not counted")
+        << table("<Group><ID>7</ID><Time>T9</Time><Move>bad</Move></Group><ID>1</ID>" + kMove
+                 + "<Time>T250</Time>")
+        << one;
+    QTest::newRow("ID texts are not read") << table("<ID>first</ID>" + kMove + "<Time>T250</Time>") << one;
+    QTest::newRow("empty ID still counts") << table("<ID/>" + kMove + "<Time>T250</Time>") << one;
+    QTest::newRow("kinds paired by order")
+        << table("<ID>1</ID><ID>2</ID><Move>1 1 1 1 1 1</Move><Move>2 2 2 2 2 2</Move>"
+                 "<Time>T10</Time><Time>T20</Time>")
+        << ActionList{frame(10, 1, 1, 1, 1, 1, 1), frame(20, 2, 2, 2, 2, 2, 2)};
+    QTest::newRow("character references and CDATA")
+        << table("<ID>1</ID><Move><![CDATA[#1 P1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6]]></Move>"
+                 "<Time>T&#x32;5&#48;</Time>")
+        << one;
+    QTest::newRow("comments and instructions between")
+        << table("<!-- a --><ID>1</ID><?note x?>" + kMove + "<!-- b --><Time>T250</Time>") << one;
+    QTest::newRow("leading zeros") << table("<ID>1</ID>" + kMove + "<Time>T000250</Time>") << one;
+    QTest::newRow("byte order mark") << "\xef\xbb\xbf" + table("<ID>1</ID>" + kMove + "<Time>T250</Time>")
+                                     << one;
+}
+
+void TestActionFile::readXmlLoads()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(ActionList, expected);
+
+    const LoadResult r = readXml(xml);
+    QVERIFY2(r.status == LoadResult::Loaded, qPrintable(r.error));
+    QCOMPARE(r.frames, expected);
+}
+
+void TestActionFile::readXmlFails_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+
+    auto withTime = [](const QByteArray &time) { return table("<ID>1</ID>" + kMove + time); };
+    auto withMove = [](const QByteArray &move) { return table("<ID>1</ID>" + move + "<Time>T1</Time>"); };
+
+    QTest::newRow("empty input") << QByteArray();
+    QTest::newRow("unclosed root") << QByteArray("<NewDataSet><Table></Table>");
+    QTest::newRow("mismatched end tag") << QByteArray("<NewDataSet><Table></Tabel></NewDataSet>");
+    QTest::newRow("second root") << QByteArray("<a><Table/></a><b/>");
+    QTest::newRow("broken after the Table")
+        << QByteArray("<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table><x></NewDataSet>");
+    QTest::newRow("undeclared entity") << withTime("<Time>T&ten;</Time>");
+    QTest::newRow("no Table") << QByteArray("<NewDataSet><Type>PWM Servo</Type></NewDataSet>");
+    QTest::newRow("Table below a child of the root")
+        << QByteArray("<NewDataSet><Group><Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table></Group>"
+                      "</NewDataSet>");
+    QTest::newRow("root is the Table") << QByteArray("<Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table>");
+
+    QTest::newRow("more IDs") << table("<ID>1</ID><ID>2</ID>" + kMove + "<Time>T1</Time>");
+    QTest::newRow("no ID") << table(kMove + "<Time>T1</Time>");
+    QTest::newRow("fewer Times") << table("<ID>1</ID><ID>2</ID>" + kMove + kMove + "<Time>T1</Time>");
+
+    QTest::newRow("Time without text") << withTime("<Time/>");
+    QTest::newRow("Time with empty text") << withTime("<Time></Time>");
+    QTest::newRow("Time with letter only") << withTime("<Time>T</Time>");
+    QTest::newRow("Time T12a") << withTime("<Time>T12a</Time>");
+    QTest::newRow("Time negative") << withTime("<Time>T-5</Time>");
+    QTest::newRow("Time fraction") << withTime("<Time>T1.5</Time>");
+    QTest::newRow("Time with blank") << withTime("<Time>T 12</Time>");
+    QTest::newRow("Time with line break around") << withTime("<Time>\n T12\n</Time>");
+    QTest::newRow("Time beyond 64 bits") << withTime("<Time>T9223372036854775808</Time>");
+    QTest::newRow("Time in wide digits") << withTime("<Time>T\xef\xbc\x91\xef\xbc\x92</Time>");
+    QTest::newRow("Time with markup inside") << withTime("<Time>T1<b/></Time>");
+
+    QTest::newRow("Move without text") << withMove("<Move/>");
+    QTest::newRow("Move with two blanks") << withMove("<Move>#1 P1  #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
+    QTest::newRow("Move with five numbers") << withMove("<Move>#1 P1 #2 P2 #3 P3 #4 P4 #5 P5</Move>");
+    QTest::newRow("Move negative") << withMove("<Move>#1 P-1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
+    QTest::newRow("Move beyond int") << withMove("<Move>#1 P2147483648 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
+    QTest::newRow("bad frame after good ones")
+        << table("<ID>1</ID><ID>2</ID>" + kMove + "<Move>1 2 3</Move><Time>T1</Time><Time>T2</Time>");
+
+    // Files never carry a document type; refusing it keeps entity definitions from
+    // expanding a small file or reaching other files.
+    QTest::newRow("internal entities")
+        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t \"T250\">]>"
+                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
+    QTest::newRow("external entity")
+        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t SYSTEM \"file:///etc/hostname\">]>"
+                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
+    QTest::newRow("bare document type")
+        << QByteArray("<!DOCTYPE NewDataSet><NewDataSet><Table/></NewDataSet>");
+}
+
+void TestActionFile::readXmlFails()
+{
+    QFETCH(QByteArray, xml);
+
+    const LoadResult r = readXml(xml);
+    QCOMPARE(r.status, LoadResult::Failed);
+    QVERIFY(r.frames.isEmpty());
+    QVERIFY(!r.error.isEmpty());
+}
+
+static QByteArray actions(const QByteArray &entries)
+{
+    return "{\"Actions\": [" + entries + "]}";
+}
+
+void TestActionFile::readJsonLoads_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<ActionList>("expected");
+
+    QTest::newRow("two frames, other keys ignored")
+        << actions("{\"Duration\": 1000, \"Servos\": [770, 1500, 644, 511, 1255, 1500], \"x\": \"y\"},"
+                   "{\"Servos\": [600, 1500, 700, 600, 1200, 1500], \"Duration\": 500}")
+        << exampleFrames();
+    QTest::newRow("first six servos used")
+        << actions("{\"Duration\": 0, \"Servos\": [1, 2, 3, 4, 5, 6, 7, 8]}")
+        << ActionList{frame(0, 1, 2, 3, 4, 5, 6)};
+    QTest::newRow("whole numbers written with a fraction part")
+        << actions("{\"Duration\": 1000.0, \"Servos\": [1e3, 2, 3, 4, 5, 6]}")
+        << ActionList{frame(1000, 1000, 2, 3, 4, 5, 6)};
+    QTest::newRow("values above 16 bits kept")
+        << actions("{\"Duration\": 3000000, \"Servos\": [70000, 2147483647, 3, 4, 5, 6]}")
+        << ActionList{frame(3000000, 70000, 2147483647, 3, 4, 5, 6)};
+}
+
+void TestActionFile::readJsonLoads()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(ActionList, expected);
+
+    const LoadResult r = readJson(json);
+    QVERIFY2(r.status == LoadResult::Loaded, qPrintable(r.error));
+    QCOMPARE(r.frames, expected);
+}
+
+void TestActionFile::readJsonFails_data()
+{
+    QTest::addColumn<QByteArray>("json");
+
+    auto entry = [](const QByteArray &duration, const QByteArray &servos) {
+        return actions("{\"Duration\": " + duration + ", \"Servos\": " + servos + "}");
+    };
+    const QByteArray six = "[1, 2, 3, 4, 5, 6]";
+
+    QTest::newRow("not JSON") << QByteArray("{\"Actions\": [");
+    QTest::newRow("empty text") << QByteArray();
+    QTest::newRow("a list, not an object") << QByteArray("[{\"Duration\": 1, \"Servos\": [1,2,3,4,5,6]}]");
+    QTest::newRow("no Actions") << QByteArray("{\"Frames\": []}");
+    QTest::newRow("Actions not a list") << QByteArray("{\"Actions\": {}}");
+    QTest::newRow("Actions null") << QByteArray("{\"Actions\": null}");
+    QTest::newRow("entry not an object") << actions("1");
+    QTest::newRow("no Duration") << actions("{\"Servos\": [1, 2, 3, 4, 5, 6]}");
+    QTest::newRow("Duration 1.5") << entry("1.5", six);
+    QTest::newRow("Duration negative") << entry("-1", six);
+    QTest::newRow("Duration as text") << entry("\"1000\"", six);
+    QTest::newRow("Duration true") << entry("true", six);
+    QTest::newRow("Duration beyond 64 bits") << entry("1e19", six);
+    QTest::newRow("no Servos") << actions("{\"Duration\": 1}");
+    QTest::newRow("Servos not a list") << entry("1", "\"1 2 3 4 5 6\"");
+    QTest::newRow("five Servos") << entry("1", "[1, 2, 3, 4, 5]");
+    QTest::newRow("negative servo") << entry("1", "[1, 2, -3, 4, 5, 6]");
+    QTest::newRow("fractional servo") << entry("1", "[1, 2, 3.5, 4, 5, 6]");
+    QTest::newRow("servo as text") << entry("1", "[\"770\", 2, 3, 4, 5, 6]");
+    QTest::newRow("servo beyond int") << entry("1", "[2147483648, 2, 3, 4, 5, 6]");
+    QTest::newRow("junk after the sixth servo") << entry("1", "[1, 2, 3, 4, 5, 6, null]");
+    QTest::newRow("bad entry after a good one")
+        << actions("{\"Duration\": 1, \"Servos\": [1, 2, 3, 4, 5, 6]}, {\"Duration\": 1}");
+}
+
+void TestActionFile::readJsonFails()
+{
+    QFETCH(QByteArray, json);
+
+    const LoadResult r = readJson(json);
+    QCOMPARE(r.status, LoadResult::Failed);
+    QVERIFY(r.frames.isEmpty());
+    QVERIFY(!r.error.isEmpty());
+}
+
+void TestActionFile::readerForPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Reader>("reader");
+
+    QTest::newRow("xml file") << "/a/b.xml" << Reader::Xml;
+    QTest::newRow("rob file") << "x.rob" << Reader::Json;
+    QTest::newRow(".xml at the start only") << ".xml" << Reader::None;
+    QTest::newRow(".rob at the start only") << ".rob" << Reader::None;
+    QTest::newRow("capitals") << "A.XML" << Reader::None;
+    QTest::newRow("capital rob") << "/t/a.Rob" << Reader::None;
+    QTest::newRow(".xml inside the name") << "/t/my.xml.bak" << Reader::Xml;
+    QTest::newRow(".rob inside a folder name") << "/home/u/.robots/arm.json" << Reader::Json;
+    QTest::newRow(".xml wins over .rob") << "/t/a.rob.xml" << Reader::Xml;
+    QTest::newRow(".xml at the start and later") << ".xml/a.xml" << Reader::Xml;
+    QTest::newRow(".xml at the start, .rob later") << ".xml.rob" << Reader::Json;
+    QTest::newRow("other extension") << "/t/a.json" << Reader::None;
+    QTest::newRow("empty") << "" << Reader::None;
+}
+
+void TestActionFile::readerForPath()
+{
+    QFETCH(QString, path);
+    QFETCH(Reader, reader);
+    QCOMPARE(actionfile::readerForPath(path), reader);
+}
+
+void TestActionFile::readFileFixtures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<LoadResult::Status>("status");
+    QTest::addColumn<ActionList>("expected");
+
+    QTest::newRow("JSON form, two frames") << fixture("two_frames.rob") << LoadResult::Loaded << exampleFrames();
+    QTest::newRow("JSON form, empty Actions") << fixture("empty_actions.rob") << LoadResult::NothingToLoad
+                                              << ActionList();
+    QTest::newRow("bus servo file, positions as written")
+        << fixture("three_frames_bus.xml") << LoadResult::Loaded
+        << ActionList{frame(1000, 500, 500, 500, 500, 500, 500), frame(800, 125, 875, 300, 700, 450, 550),
+                      frame(1200, 875, 125, 700, 300, 550, 450)};
+    QTest::newRow("two IDs, two Moves, one Time") << fixture("counts_differ.xml") << LoadResult::Failed
+                                                  << ActionList();
+    QTest::newRow("nested entity definitions") << fixture("entity_expansion.xml") << LoadResult::Failed
+                                               << ActionList();
+}
+
+void TestActionFile::readFileFixtures()
+{
+    QFETCH(QString, path);
+    QFETCH(LoadResult::Status, status);
+    QFETCH(ActionList, expected);
+
+    const LoadResult r = readFile(path);
+    QVERIFY2(r.status == status, qPrintable(r.error));
+    QCOMPARE(r.frames, expected);
+}
+
+void TestActionFile::readFileFails_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("makeFolder");
+
+    const QByteArray good = toXml(exampleFrames(), 1);
+    QTest::newRow("missing xml file") << "gone.xml" << QByteArray() << false;
+    QTest::newRow("missing rob file") << "gone.rob" << QByteArray() << false;
+    QTest::newRow("folder named like an xml file") << "dir.xml" << QByteArray() << true;
+    QTest::newRow("folder named like a rob file") << "dir.rob" << QByteArray() << true;
+    QTest::newRow("good XML under a capital extension") << "GROUP.XML" << good << false;
+    QTest::newRow("XML under a rob name") << "group.rob" << good << false;
+}
+
+void TestActionFile::readFileFails()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, makeFolder);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    if (makeFolder)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (!content.isNull())
+        QVERIFY(writeBytes(path, content));
+
+    const LoadResult r = readFile(path);
+    QCOMPARE(r.status, LoadResult::Failed);
+    QVERIFY(r.frames.isEmpty());
+    QVERIFY(!r.error.isEmpty());
+}
+
+void TestActionFile::saveReplacesOldFileWhole()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("group.xml"));
+    const ActionList longer(50, frame(1000, 1, 2, 3, 4, 5, 6));
+    QVERIFY(saveXmlFile(path, longer, 2, nullptr));
+
+    QString error;
+    QVERIFY2(saveXmlFile(path, exampleFrames(), 1, &error), qPrintable(error));
+    QCOMPARE(fileBytes(path), toXml(exampleFrames(), 1));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("group.xml")});
+}
+
+void TestActionFile::saveFails_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("folder does not exist") << "missing/group.xml";
+    QTest::newRow("target is a folder") << "folder.xml";
+    QTest::newRow("no path") << "";
+}
+
+void TestActionFile::saveFails()
+{
+    QFETCH(QString, target);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir root(dir.path());
+    QVERIFY(root.mkdir(QStringLiteral("folder.xml")));
+    QVERIFY(writeBytes(root.filePath(QStringLiteral("folder.xml/old.xml")), "old"));
+    const QStringList before = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QString error;
+    QVERIFY(!saveXmlFile(target.isEmpty() ? target : root.filePath(target), exampleFrames(), 1, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("folder.xml"))).isDir());
+    QCOMPARE(fileBytes(root.filePath(QStringLiteral("folder.xml/old.xml"))), QByteArray("old"));
+}
+
+// A write that fails part way, as on a full disk: the old file must stay whole and no
+// temporary file may be left beside it. A file size limit makes the failure real and
+// reliable, even for a user whom permissions do not stop.
+void TestActionFile::saveFailingMidWriteKeepsOldFile()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("group.xml"));
+    const QByteArray old = toXml(exampleFrames(), 1);
+    QVERIFY(writeBytes(path, old));
+
+    const ActionList large(2000, frame(1000, 770, 1500, 644, 511, 1255, 1500));
+    QVERIFY(toXml(large, 1).size() > 64 * 1024);
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool saved_ok = saveXmlFile(path, large, 1, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!saved_ok);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(fileBytes(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("group.xml")});
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestActionFile)
+#include "tst_actionfile.moc"
