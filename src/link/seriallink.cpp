@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <thread>
 
 #include <sys/ioctl.h>
 #include <termios.h>

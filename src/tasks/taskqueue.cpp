@@ -62,14 +62,19 @@ void TaskWorker::start(Dispatch dispatch)
 
 void TaskWorker::stop()
 {
+    requestStop();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void TaskWorker::requestStop()
+{
     {
         std::lock_guard<std::mutex> lock(m_sleepMutex);
         m_running = false;
     }
     m_sleepCond.notify_all();
     m_queue.shutdown();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
 }
 
 bool TaskWorker::sleepFor(std::chrono::milliseconds duration)

@@ -44,7 +44,9 @@ public:
     TaskWorker &operator=(const TaskWorker &) = delete;
 
     void start(Dispatch dispatch);
-    // Clears `running`, wakes every wait, and joins the thread.
+    // Clears `running` and wakes every wait; the task under way ends at its next wait.
+    void requestStop();
+    // requestStop(), then joins the thread.
     void stop();
     bool isRunning() const { return m_running.load(); }
 

@@ -1,0 +1,299 @@
+#include "mainwindow.h"
+
+#include "delegates.h"
+#include "devslider.h"
+#include "diag.h"
+#include "dialogs.h"
+#include "keydetect.h"
+#include "languagetool.h"
+#include "portlist.h"
+#include "seriallink.h"
+#include "spinbox.h"
+#include "toasttip.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLocale>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+
+#include <chrono>
+
+const QString MainWindow::RUN_ONLINE = QStringLiteral("CMD_2");
+const QString MainWindow::READ_ANGLE = QStringLiteral("CMD_3");
+const QString MainWindow::ERASE_ALL = QStringLiteral("CMD_6");
+const QString MainWindow::READ_DEV = QStringLiteral("CMD_7");
+const QString MainWindow::DOWNLOAD_DEV = QStringLiteral("CMD_8");
+const QString MainWindow::DOWNLOAD_ACTION = QStringLiteral("CMD_9");
+const QString MainWindow::READ_VERSION = QStringLiteral("CMD_11");
+
+MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(nullptr, {}, parent)
+{
+}
+
+MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister, QWidget *parent)
+    : QWidget(parent)
+    , comPort(link ? std::move(link) : std::make_unique<SerialLink>())
+    , listPorts(lister ? std::move(lister) : PortLister(availablePortNames))
+{
+    construct();
+}
+
+MainWindow::~MainWindow()
+{
+    stopBackground();
+    // Join both before anything they touch goes away.
+    handleTask.reset();
+    timer.reset();
+    qDeleteAll(pressedKeys);
+    delete toolTip;
+}
+
+void MainWindow::construct()
+{
+    setupUi(this);
+    initVaries();
+    initViews();
+    initSignal();
+    resetArm();
+    timer = std::make_unique<Ticker>([this] { handleTimer(); });
+    timer->start();
+    handleTask = std::make_unique<TaskWorker>(taskQueue);
+    handleTask->start([this](const QString &code) { handleTaskThread(code); });
+}
+
+void MainWindow::initVaries()
+{
+    // The state table's initial values are the members' initialisers; what is left is
+    // the toast window and the lists the views fill.
+    toolTip = new ToastTip();
+    controlBtns = {zPlusBtn, zMinusBtn};
+}
+
+void MainWindow::initViews()
+{
+    setWindowTitle(QStringLiteral("Vexlo V") + QLatin1String(kVersion));
+    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+
+    // Items first, handler second: adding the first item must not switch the language.
+    lanComboBox->addItems({QStringLiteral("中文"), QStringLiteral("English")});
+    connect(lanComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::lanComboBoxChange);
+    lanComboBox->setCurrentIndex(1);
+
+    QHeaderView *header = tableWidget->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->resizeSection(0, 30);
+    header->setSectionResizeMode(2, QHeaderView::Interactive);
+    header->resizeSection(2, 100);
+    tableWidget->setItemDelegate(new ReadOnlyDelegate(tableWidget));
+    tableWidget->setItemDelegateForColumn(2, new RangeValidatorDelegate(1, 3000000, tableWidget));
+
+    if (QLocale().language() == QLocale::Chinese) {
+        setLanguage(QStringLiteral("cn"));
+        enWidget->hide();
+        lanComboBox->setCurrentIndex(0);
+    } else {
+        setLanguage(QStringLiteral("en"));
+        lanComboBox->setCurrentIndex(1);
+        enWidget->show();
+    }
+
+    for (int id = 1; id <= 6; ++id) {
+        sliderServos << findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(id));
+        textServos << findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(id));
+        sliderDev << findChild<DevSlider *>(QStringLiteral("slider_deviation%1").arg(id));
+        textDev << findChild<QLabel *>(QStringLiteral("label_d%1").arg(id));
+    }
+    for (int i = 0; i < 6; ++i)
+        diag::line(QStringLiteral("%1 %2 %3 %4")
+                       .arg(sliderServos[i]->objectName(), textServos[i]->objectName(),
+                            sliderDev[i]->objectName(), textDev[i]->objectName()));
+    xyzSliderServos = {servo1Slider, servo2Slider};
+    xyzTextServos = {servo1ValueLabel, servo2ValueLabel};
+
+    QStringList slots;
+    slots.reserve(255);
+    for (int slot = 0; slot <= 254; ++slot)
+        slots << QString::number(slot);
+    comboBox_action->addItems(slots);
+
+    controlXYZ->setFocus();
+
+    setShortCutBtnStyle(0, false);
+    stepBtns = {stepButton1, stepButton2, stepButton3, stepButton4, stepButton5};
+    for (QPushButton *button : qAsConst(stepBtns)) {
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton{background-color: rgb(255, 255, 255); border-style: solid; "
+            "border-radius: 8px; color: grey; font-family: \"Microsoft YaHei\"; font-size: 14px; "
+            "font-weight: bold;}"
+            "QPushButton:hover{background-color: rgb(200, 200, 200);}"
+            "QPushButton:disabled{background-color: rgb(190, 190, 190);}"));
+        connect(button, &QPushButton::clicked, this, &MainWindow::stepChoose);
+    }
+    stepButton4->setEnabled(false);
+
+    const QString coordinateSlider = QStringLiteral(
+        "QSlider::groove:horizontal{border: none;}"
+        "QSlider::sub-page:horizontal{background: rgb(244, 160, 25); border-radius: 4px; "
+        "margin-top: 8px; margin-bottom: 8px;}"
+        "QSlider::add-page:horizontal{background: rgb(155, 155, 155); border-radius: 4px; "
+        "margin-top: 8px; margin-bottom: 8px;}"
+        "QSlider::handle:horizontal{background: rgb(255, 255, 255); border: 1px solid "
+        "rgb(155, 155, 155); width: 18px; border-radius: 9px; margin-top: 2px; margin-bottom: 2px;}"
+        "QSlider::handle:horizontal:hover{background: rgb(252, 181, 52);}"
+        "QSlider::sub-page:horizontal:disabled{background: #bbb;}"
+        "QSlider::add-page:horizontal:disabled{background: #eee;}"
+        "QSlider::handle:horizontal:disabled{background: #eee; border: 1px solid #aaa;}");
+    for (QSlider *slider : qAsConst(xyzSliderServos))
+        slider->setStyleSheet(coordinateSlider);
+}
+
+void MainWindow::initSignal()
+{
+    initConnectionSignals();
+    initServoSignals();
+    initDeviationSignals();
+    initJogSignals();
+    initActionListSignals();
+    initFileSignals();
+    initStoredSignals();
+    initOnlineSignals();
+    connect(this, &MainWindow::tooltipShowSignal, toolTip, &ToastTip::showText);
+}
+
+// ---- language ----
+
+void MainWindow::setLanguage(const QString &code)
+{
+    lan = code;
+    workerLan = code == QLatin1String("cn") ? 0 : 1;
+}
+
+QString MainWindow::workerLanguage() const
+{
+    return workerLan.load() == 0 ? QStringLiteral("cn") : QStringLiteral("en");
+}
+
+QString MainWindow::tr_(const QString &key) const
+{
+    return _translate(lan, key);
+}
+
+void MainWindow::lanComboBoxChange(int index)
+{
+    if (index == 0) {
+        setLanguage(QStringLiteral("cn"));
+        enWidget->hide();
+    } else {
+        setLanguage(QStringLiteral("en"));
+        enWidget->show();
+    }
+    changeLanguage();
+}
+
+void MainWindow::changeLanguage()
+{
+    const auto relabel = [this](auto *widget) {
+        const QString key = _getLanKey(lan, widget->text());
+        if (!key.isNull())
+            widget->setText(_translate(lan, key));
+    };
+    for (QPushButton *button : findChildren<QPushButton *>())
+        relabel(button);
+    checkBox->setText(tr_(QStringLiteral("loop")));
+    for (QLabel *label : findChildren<QLabel *>())
+        relabel(label);
+    tabWidget->setTabText(0, tr_(QStringLiteral("normal")));
+    tabWidget->setTabText(1, tr_(QStringLiteral("coordinate")));
+    if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(1))
+        item->setText(tr_(QStringLiteral("number")));
+    if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(2))
+        item->setText(tr_(QStringLiteral("duration")));
+    controlXYZ->setLan(lan);
+}
+
+// ---- worker and tick ----
+
+void MainWindow::handleTaskThread(const QString &code)
+{
+    using Task = void (MainWindow::*)();
+    static const QHash<QString, Task> tasks{
+        {RUN_ONLINE, &MainWindow::downloadRunonline},
+        {READ_ANGLE, &MainWindow::handleReadAngle},
+        {ERASE_ALL, &MainWindow::deleteAllActionFile},
+        {READ_DEV, &MainWindow::handleReadDev},
+        {DOWNLOAD_DEV, &MainWindow::download_offset},
+        {DOWNLOAD_ACTION, &MainWindow::downloadAction},
+        {READ_VERSION, &MainWindow::readVersion},
+    };
+    const auto task = tasks.constFind(code);
+    if (task != tasks.constEnd())
+        (this->*task.value())();
+}
+
+bool MainWindow::workerSleep(int ms)
+{
+    return handleTask->sleepFor(std::chrono::milliseconds(ms));
+}
+
+void MainWindow::handleTimer()
+{
+    if (++checkComCnt >= 5) {
+        checkComCnt = 0;
+        presenceCheck();
+    }
+    if (xValue.load() != 0 || yValue.load() != 0 || zValue.load() != 0)
+        sendXYZCmd();
+}
+
+bool MainWindow::tickStopped() const
+{
+    return !timer || timer->isStopped();
+}
+
+void MainWindow::stopBackground()
+{
+    if (timer)
+        timer->stop();
+    // Cuts the worker's waits short; its thread is joined on destruction, so closing never
+    // waits for the rest of a task under way.
+    if (handleTask)
+        handleTask->requestStop();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!dialogs::question(this, tr_(QStringLiteral("ask")), tr_(QStringLiteral("quit_confirm")))) {
+        event->ignore();
+        return;
+    }
+    stopBackground();
+    event->accept();
+}
+
+// ---- shared helpers ----
+
+void MainWindow::writeComData(int command, const proto::Params &params)
+{
+    comPort->writeComData(command, params);
+}
+
+bool MainWindow::portIsOpen() const
+{
+    return comPort->isOpen();
+}
+
+void MainWindow::showInfo(const QString &titleKey, const QString &textKey)
+{
+    dialogs::information(this, tr_(titleKey), tr_(textKey));
+}
+
+void MainWindow::toast(const QString &kind, const QString &key)
+{
+    toolTip->showText(kind, tr_(key));
+}

@@ -1,0 +1,284 @@
+#pragma once
+
+#include "actioninfo.h"
+#include "controllerlink.h"
+#include "taskqueue.h"
+#include "ticker.h"
+#include "ui_vexlo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTableWidgetItem;
+class DevSlider;
+class KeyDetect;
+class SpinBox;
+class ToastTip;
+
+// The one window: it wires the widgets of the form to the link, the worker and the tick.
+// Its implementation is split by concern over the mw_*.cpp files.
+class MainWindow : public QWidget, public Ui_Form
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kVersion = "2.2";
+
+    // Task codes queued for the worker.
+    static const QString RUN_ONLINE;      // "CMD_2"
+    static const QString READ_ANGLE;      // "CMD_3"
+    static const QString ERASE_ALL;       // "CMD_6"
+    static const QString READ_DEV;        // "CMD_7"
+    static const QString DOWNLOAD_DEV;    // "CMD_8"
+    static const QString DOWNLOAD_ACTION; // "CMD_9"
+    static const QString READ_VERSION;    // "CMD_11"
+
+    // Lists the serial ports present; replaceable so tests can stage ports.
+    using PortLister = std::function<QStringList()>;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    // For tests and tools: the window drives `link` instead of a serial port.
+    explicit MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister = {},
+                        QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // State read by tests and tools.
+    const ActionList &actions() const { return actionsInfo; }
+    int currentServoType() const { return servoType.load(); }
+    bool isRunningOnline() const { return runningOnline.load(); }
+    QString language() const { return lan; }
+    QString rememberedPort() const;
+    ControllerLink &link() { return *comPort; }
+    ToastTip *toast() const { return toolTip; }
+    bool tickStopped() const;
+    int pendingTasks() const { return taskQueue.size(); }
+    int jogX() const { return xValue.load(); }
+    int jogY() const { return yValue.load(); }
+    int jogZ() const { return zValue.load(); }
+    int keyRecordCount() const { return pressedKeys.size(); }
+
+signals:
+    void disconnectSignal();
+    void tooltipShowSignal(const QString &kind, const QString &text);
+    void runonlineOverSignal();
+    void runonlineSetIndexSignal(int row);
+    void read_change_signal(const QString &code, const QList<int> &values);
+    void downloadStatusSignal(bool ok);
+    void KeyPressSignal();
+    void keyReleaseSignal(const QString &key);
+    void versionReadSignal(bool ok);
+    void read_offset_signal(bool ok);
+    void download_offset_signal(bool ok);
+
+public slots:
+    // Language (mainwindow.cpp)
+    void lanComboBoxChange(int index);
+    void changeLanguage();
+
+    // Connection (mw_connection.cpp)
+    void showSerialPort();
+    void serialComboBoxChange(int index);
+    void connectStatusImgShow(bool connect);
+    void handReadVersion(bool flag);
+    void handleDisconnect();
+
+    // Servo channels (mw_servos.cpp)
+    void sliderServoValuechange(const QString &name);
+    void xyzSliderServoValuechange(const QString &name);
+    void sendPosChangeCmd(int id, int position);
+    void resetArm();
+    void resetServos();
+    void read_change_ui(const QString &code, const QList<int> &values);
+
+    // Deviations (mw_deviation.cpp)
+    void sliderDevValuechange(const QString &name);
+    void readDeviation();
+    void downloadDeviation();
+    void read_offset_state_Show(bool status);
+    void download_offset_state_Show(bool status);
+
+    // Coordinate jog (mw_jog.cpp)
+    void stepChoose();
+    void handleControlPressed(int index);
+    void handleControlReleased(int index);
+    void handleControl(int index);
+    void zPlusPressed();
+    void zMinusPressed();
+    void zPlusReleased();
+    void zMinusReleased();
+    void modeChanged(int index);
+    void sendXYZCmd();
+    void handleKeyPress();
+    void handleKeyRelease(const QString &key);
+    void setShortCutBtnStyle(int index, bool isPress);
+
+    // Action list (mw_actionlist.cpp)
+    void addAction();
+    void updateAction();
+    void insertAction();
+    void deleteAction();
+    void deleteAllAction();
+    void moveUpAction();
+    void moveDownAction();
+    void readAngle();
+    void setSelectCurrentRow(int row);
+    void updateActionArgs(int index);
+    void updateIndexs();
+    void updateTotalDuration();
+    void updateTableByActions();
+    bool deleteAllActionConfirm(bool ask);
+    void sendActionItemCmd(const ActionInfo &frame);
+    void handleReadAngleOver(const QList<int> &values);
+    void tableCellChanged(int row, int column);
+    void actionSelect(QTableWidgetItem *item);
+    void updateSlidersByValue(int index);
+    void tableChanged(int row, int column);
+
+    // Action files (mw_files.cpp)
+    void saveFileClick();
+    void openFileClick();
+    void integFileClick();
+    bool openxmlActionFileUpdate(const QString &path, bool integrate);
+    bool openActionFileUpdate(const QByteArray &text, bool integrate);
+
+    // Stored groups (mw_stored.cpp)
+    void downloadClick();
+    void downloadStatusShow(bool status);
+    void runAction();
+    void stopRunAction();
+    void eraseAll();
+
+    // Online run (mw_online.cpp)
+    void runOnlineClick();
+    void runonlineSetIndex(int index);
+    void handleRunonlineOver();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Construction (mainwindow.cpp)
+    void construct();
+    void initVaries();
+    void initViews();
+    void initSignal();
+    void initConnectionSignals();
+    void initServoSignals();
+    void initDeviationSignals();
+    void initJogSignals();
+    void initActionListSignals();
+    void initFileSignals();
+    void initStoredSignals();
+    void initOnlineSignals();
+    void setLanguage(const QString &code);
+
+    // The worker and the tick (mainwindow.cpp)
+    void handleTaskThread(const QString &code);
+    void handleTimer();
+    void stopBackground();
+    bool workerSleep(int ms);
+
+    // Frames (any thread)
+    void writeComData(int command, const proto::Params &params);
+
+    // Worker tasks
+    void readVersion();
+    void handleReadDev();
+    void download_offset();
+    void handleReadAngle();
+    void downloadAction();
+    void deleteAllActionFile();
+    void downloadRunonline();
+
+    // Helpers
+    bool portIsOpen() const;
+    void showInfo(const QString &titleKey, const QString &textKey);
+    void toast(const QString &kind, const QString &key);
+    QString tr_(const QString &key) const;
+    QString workerLanguage() const;
+    void setRememberedPort(const QString &port);
+    void presenceCheck();
+    bool timeEntryDuration(qint64 *duration) const;
+    proto::Positions sliderPositions() const;
+    void fillRow(int row, const ActionInfo &frame);
+    void setCellText(int row, int column, const QString &text, Qt::ItemFlags flags);
+    void appendFrameRow(const ActionInfo &frame);
+    void clearMarker();
+    void openOrIntegrate(bool integrate);
+    bool loadActionFile(const QString &path, bool integrate);
+    void applyLoadedFrames(const ActionList &frames, bool integrate);
+    void publishActions();
+    ActionList actionsSnapshot() const;
+    void setRunFace(bool running);
+    void setJog(int x, int y, int z);
+    void clearPressedKeys();
+    KeyDetect *findKey(const QString &key) const;
+    void setDeviationSliderValue(int index, int value);
+
+    // ---- window state ----
+    QStringList serialComList;
+    QString curPort;
+    mutable std::mutex curPortMutex;
+    std::unique_ptr<ControllerLink> comPort;
+    PortLister listPorts;
+    int checkComCnt = 0;
+    bool isComUpdating = false;
+    std::atomic<bool> runningOnline{false};
+    ActionList actionsInfo;
+    QList<QSlider *> sliderServos;
+    QList<SpinBox *> textServos;
+    QList<DevSlider *> sliderDev;
+    QList<QLabel *> textDev;
+    TaskQueue taskQueue;
+    QString lan = QStringLiteral("en");
+    std::atomic<int> workerLan{1}; // 0 "cn", 1 "en": the worker's whole copy of `lan`
+    ToastTip *toolTip = nullptr;
+    QList<QPushButton *> controlBtns;
+    QList<KeyDetect *> pressedKeys;
+    std::atomic<int> xValue{0};
+    std::atomic<int> yValue{0};
+    std::atomic<int> zValue{0};
+    bool zPlusPress = false;
+    bool zMinusPress = false;
+    int xyzPressIndex = 0;
+    QList<QPushButton *> stepBtns;
+    int stepValue = 8;
+    bool noSendSliderCmd = false;
+    QList<QSlider *> xyzSliderServos;
+    QList<QLabel *> xyzTextServos;
+    std::atomic<int> servoType{0};
+    // Row of the current-frame marker, so marking touches only the old and the new cell.
+    int markerRow = -1;
+    // Set by the worker before it reports a download it refused to start because the group
+    // cannot be stored whole, so the notice can say why.
+    std::atomic<bool> downloadRefused{false};
+    // Set by the worker before it reports the end of a pass that had no frame to play.
+    std::atomic<bool> lastPassEmpty{false};
+
+    // Values the worker takes when a task starts, mirrored from GUI-owned widgets.
+    mutable std::mutex actionsMutex;
+    ActionList actionsShared;
+    std::atomic<int> slotNumber{0};
+    std::array<std::atomic<int>, 6> deviationValues{};
+    // The tick learns whether the coordinate tab is current from here, never from a widget.
+    std::atomic<bool> coordinateTabCurrent{false};
+
+    std::unique_ptr<Ticker> timer;
+    std::unique_ptr<TaskWorker> handleTask;
+};

@@ -1,0 +1,112 @@
+// Servo deviations: live trims, reading them from the controller and storing them on it.
+#include "mainwindow.h"
+
+#include "devslider.h"
+#include "diag.h"
+#include "protocol.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+void MainWindow::initDeviationSignals()
+{
+    for (int i = 0; i < 6; ++i) {
+        DevSlider *slider = sliderDev[i];
+        deviationValues[size_t(i)] = slider->value();
+        connect(slider, &QSlider::valueChanged, this,
+                [this, slider] { sliderDevValuechange(slider->objectName()); });
+    }
+    connect(Button_ReadDeviation, &QPushButton::clicked, this, &MainWindow::readDeviation);
+    connect(Button_DownloadDeviation, &QPushButton::clicked, this, &MainWindow::downloadDeviation);
+    connect(this, &MainWindow::read_offset_signal, this, &MainWindow::read_offset_state_Show);
+    connect(this, &MainWindow::download_offset_signal, this, &MainWindow::download_offset_state_Show);
+}
+
+void MainWindow::sliderDevValuechange(const QString &name)
+{
+    const int id = name.right(1).toInt();
+    if (id < 1 || id > 6)
+        return;
+    const int value = sliderDev[id - 1]->value();
+    deviationValues[size_t(id - 1)] = value;
+    textDev[id - 1]->setText(QString::number(value));
+    writeComData(proto::CMD_DEV_SET, proto::deviationSet(id, value));
+    diag::line(QStringLiteral("dev : %1  set : %2").arg(id).arg(value));
+}
+
+void MainWindow::setDeviationSliderValue(int index, int value)
+{
+    sliderDev[index]->setValue(value);
+}
+
+void MainWindow::readDeviation()
+{
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    taskQueue.put(READ_DEV);
+}
+
+void MainWindow::downloadDeviation()
+{
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    taskQueue.put(DOWNLOAD_DEV);
+}
+
+// Worker, task "CMD_7".
+void MainWindow::handleReadDev()
+{
+    comPort->waitForWritten();
+    comPort->discardInput();
+    writeComData(proto::CMD_READ_DEV, {});
+    if (!workerSleep(50))
+        return;
+    const QByteArray reply = comPort->readUntilQuiet();
+    const std::optional<proto::SixValues> raw = proto::readDeviationReply(reply);
+    if (!raw) {
+        emit read_offset_signal(false);
+        return;
+    }
+    const QList<int> values(raw->begin(), raw->end());
+    emit read_change_signal(READ_DEV, values);
+    emit read_offset_signal(true);
+    QStringList shown;
+    for (int v : values)
+        shown << QString::number(v);
+    diag::line(QLatin1Char('[') + shown.join(QLatin1String(", ")) + QLatin1Char(']'));
+}
+
+// Worker, task "CMD_8". Input left over from an earlier exchange is dropped first, so that
+// only the controller's answer to this store counts as its acknowledgement.
+void MainWindow::download_offset()
+{
+    proto::SixValues values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = deviationValues[i].load();
+    comPort->discardInput();
+    writeComData(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
+    if (!workerSleep(500))
+        return;
+    emit download_offset_signal(!comPort->readUntilQuiet().isEmpty());
+}
+
+void MainWindow::read_offset_state_Show(bool status)
+{
+    if (status)
+        toast(QStringLiteral("success"), QStringLiteral("read_offset_ok"));
+    else
+        toast(QStringLiteral("error"), QStringLiteral("read_offset_error"));
+}
+
+void MainWindow::download_offset_state_Show(bool status)
+{
+    if (status)
+        toast(QStringLiteral("success"), QStringLiteral("download_offset_ok"));
+    else
+        toast(QStringLiteral("error"), QStringLiteral("download_offset_error"));
+}

@@ -1,0 +1,121 @@
+// Action files: saving the frame list as XML, opening one in its place, appending one.
+#include "mainwindow.h"
+
+#include "actionfile.h"
+#include "diag.h"
+#include "dialogs.h"
+
+#include <QFile>
+#include <QPushButton>
+
+void MainWindow::initFileSignals()
+{
+    connect(Button_OpenActionGroup, &QPushButton::clicked, this, &MainWindow::openFileClick);
+    connect(Button_SaveActionGroup, &QPushButton::clicked, this, &MainWindow::saveFileClick);
+    connect(Button_TandemActionGroup, &QPushButton::clicked, this, &MainWindow::integFileClick);
+}
+
+void MainWindow::saveFileClick()
+{
+    if (runningOnline.load())
+        return;
+    if (tableWidget->rowCount() == 0) {
+        showInfo(QStringLiteral("save_file"), QStringLiteral("add_action_first"));
+        return;
+    }
+    const QString path = dialogs::saveFileName(this, tr_(QStringLiteral("choose_path_save")),
+                                               QStringLiteral("xml Files (*.xml)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (actionfile::saveXmlFile(path, actionsInfo, servoType.load(), &error)) {
+        toast(QStringLiteral("success"), QStringLiteral("save_file_success"));
+    } else {
+        diag::line(QStringLiteral("save failed: %1").arg(error));
+        toast(QStringLiteral("error"), QStringLiteral("do_fail"));
+    }
+}
+
+void MainWindow::openFileClick()
+{
+    openOrIntegrate(false);
+}
+
+void MainWindow::integFileClick()
+{
+    openOrIntegrate(true);
+}
+
+void MainWindow::openOrIntegrate(bool integrate)
+{
+    if (runningOnline.load())
+        return;
+    const QString path = dialogs::openFileName(this, QString(), QStringLiteral("xml Files(*.xml)"));
+    if (path.isEmpty())
+        return;
+    filePathLabel->setText(path);
+    if (loadActionFile(path, integrate))
+        toast(QStringLiteral("success"),
+              integrate ? QStringLiteral("integrate_file") : QStringLiteral("open_file"));
+    else
+        toast(QStringLiteral("error"), QStringLiteral("file_load_fail"));
+}
+
+// A file that cannot be loaded as a whole is reported as a failure and changes nothing.
+bool MainWindow::loadActionFile(const QString &path, bool integrate)
+{
+    switch (actionfile::readerForPath(path)) {
+    case actionfile::Reader::Xml:
+        return openxmlActionFileUpdate(path, integrate);
+    case actionfile::Reader::Json: {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            diag::line(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+            return false;
+        }
+        // The JSON form is read in the system's default encoding.
+        return openActionFileUpdate(QString::fromLocal8Bit(file.readAll()).toUtf8(), integrate);
+    }
+    case actionfile::Reader::None:
+        break;
+    }
+    diag::line(QStringLiteral("cannot load %1: neither an .xml nor a .rob file").arg(path));
+    return false;
+}
+
+bool MainWindow::openxmlActionFileUpdate(const QString &path, bool integrate)
+{
+    const actionfile::LoadResult result = actionfile::readXmlFile(path);
+    if (result.status == actionfile::LoadResult::Failed) {
+        diag::line(QStringLiteral("cannot load %1: %2").arg(path, result.error));
+        return false;
+    }
+    applyLoadedFrames(result.frames, integrate);
+    return true;
+}
+
+bool MainWindow::openActionFileUpdate(const QByteArray &text, bool integrate)
+{
+    const actionfile::LoadResult result = actionfile::readJson(text);
+    switch (result.status) {
+    case actionfile::LoadResult::Failed:
+        diag::line(QStringLiteral("cannot load the action list: %1").arg(result.error));
+        return false;
+    case actionfile::LoadResult::NothingToLoad:
+        return true;
+    case actionfile::LoadResult::Loaded:
+        break;
+    }
+    applyLoadedFrames(result.frames, integrate);
+    return true;
+}
+
+void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
+{
+    if (!integrate)
+        deleteAllActionConfirm(false);
+    actionsInfo += frames;
+    publishActions();
+    updateTableByActions();
+    updateTotalDuration();
+}

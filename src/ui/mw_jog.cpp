@@ -1,0 +1,271 @@
+// Coordinate jog: the direction pad, the Z buttons, the step buttons, the keyboard, and
+// the tab change that resets the arm.
+#include "mainwindow.h"
+
+#include "controlorientionview.h"
+#include "jogkeys.h"
+#include "keydetect.h"
+#include "protocol.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kZNormalStyle = QStringLiteral(
+    "QPushButton{background-color: rgb(249, 144, 0); border-style: solid; border-radius: 10px; "
+    "color: rgb(255, 255, 255); font-family: \"Microsoft YaHei\"; font-size: 16px; "
+    "font-weight: bold;}"
+    "QPushButton:hover{background-color: rgb(231, 97, 32);}");
+const QString kZPressedStyle = QStringLiteral(
+    "QPushButton{background-color: rgb(231, 97, 32); border-style: solid; border-radius: 10px; "
+    "color: rgb(255, 255, 255); font-family: \"Microsoft YaHei\"; font-size: 16px; "
+    "font-weight: bold;}");
+
+bool textEntryHasFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
+}
+
+} // namespace
+
+void MainWindow::initJogSignals()
+{
+    connect(controlXYZ, &ControlOrientionView::controlPressedSignal, this,
+            &MainWindow::handleControlPressed);
+    connect(controlXYZ, &ControlOrientionView::controlReleasedSignal, this,
+            &MainWindow::handleControlReleased);
+    connect(controlXYZ, &ControlOrientionView::controlClickSignal, this, &MainWindow::handleControl);
+    connect(zPlusBtn, &QPushButton::pressed, this, &MainWindow::zPlusPressed);
+    connect(zMinusBtn, &QPushButton::pressed, this, &MainWindow::zMinusPressed);
+    connect(zPlusBtn, &QPushButton::released, this, &MainWindow::zPlusReleased);
+    connect(zMinusBtn, &QPushButton::released, this, &MainWindow::zMinusReleased);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::modeChanged);
+    connect(this, &MainWindow::KeyPressSignal, this, &MainWindow::handleKeyPress);
+    connect(this, &MainWindow::keyReleaseSignal, this, &MainWindow::handleKeyRelease);
+    coordinateTabCurrent = tabWidget->currentIndex() == 1;
+}
+
+void MainWindow::setJog(int x, int y, int z)
+{
+    xValue = x;
+    yValue = y;
+    zValue = z;
+}
+
+void MainWindow::stepChoose()
+{
+    auto *clicked = qobject_cast<QPushButton *>(sender());
+    const int position = stepBtns.indexOf(clicked);
+    if (position < 0)
+        return;
+    for (QPushButton *button : qAsConst(stepBtns))
+        button->setEnabled(true);
+    clicked->setEnabled(false);
+    stepValue = 2 * position + 2;
+}
+
+void MainWindow::handleControlPressed(int index)
+{
+    xyzPressIndex = index;
+    int x = 0;
+    int y = 0;
+    switch (index) {
+    case 1: y = stepValue; break;
+    case 2: y = -stepValue; break;
+    case 3: x = -stepValue; break;
+    case 4: x = stepValue; break;
+    default: break;
+    }
+    setJog(x, y, 0);
+    sendXYZCmd();
+}
+
+void MainWindow::handleControlReleased(int)
+{
+    xyzPressIndex = 0;
+    setJog(0, 0, 0);
+}
+
+void MainWindow::handleControl(int index)
+{
+    xyzPressIndex = index;
+    if (index == 0)
+        resetArm();
+}
+
+void MainWindow::zPlusPressed()
+{
+    zPlusPress = true;
+    zValue = stepValue;
+    sendXYZCmd();
+}
+
+void MainWindow::zMinusPressed()
+{
+    zMinusPress = true;
+    zValue = -stepValue;
+    sendXYZCmd();
+}
+
+void MainWindow::zPlusReleased()
+{
+    zPlusPress = false;
+    zValue = 0;
+}
+
+void MainWindow::zMinusReleased()
+{
+    zMinusPress = false;
+    zValue = 0;
+}
+
+// Called on the GUI thread by the pad and the keys, and on the tick for the repeat.
+void MainWindow::sendXYZCmd()
+{
+    if (!coordinateTabCurrent.load())
+        return;
+    writeComData(proto::CMD_XYZ_CONTROL,
+                 proto::jogStep(xValue.load(), yValue.load(), zValue.load()));
+}
+
+void MainWindow::modeChanged(int index)
+{
+    coordinateTabCurrent = index == 1;
+    clearPressedKeys();
+    resetArm();
+    const bool firstTab = index == 0;
+    Button_AddAction->setEnabled(firstTab);
+    Button_UpdateAction->setEnabled(firstTab);
+    Button_InsertAction->setEnabled(firstTab);
+    Button_ReSetServos->setEnabled(firstTab);
+}
+
+void MainWindow::setShortCutBtnStyle(int index, bool isPress)
+{
+    for (QPushButton *button : qAsConst(controlBtns))
+        button->setStyleSheet(kZNormalStyle);
+    if (isPress && index >= 0 && index < controlBtns.size())
+        controlBtns[index]->setStyleSheet(kZPressedStyle);
+}
+
+// ---- keyboard jog ----
+//
+// Keys jog only on the coordinate tab and never while a text entry has the focus. The
+// pressed-key table holds the keys now held: a release removes its record, auto-repeat
+// events are ignored so a held key neither restarts nor stretches its jog, and leaving the
+// window (or the tab) forgets every key so no jog outlives the keys that started it.
+
+KeyDetect *MainWindow::findKey(const QString &key) const
+{
+    for (KeyDetect *record : pressedKeys)
+        if (record->keyText == key)
+            return record;
+    return nullptr;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    const QString key = event->text().toUpper();
+    if (!coordinateTabCurrent.load() || textEntryHasFocus() || !jogkeys::isJogKey(key)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || findKey(jogkeys::oppositeKey(key)))
+        return;
+    KeyDetect *record = findKey(key);
+    if (!record) {
+        record = new KeyDetect(key);
+        pressedKeys.append(record);
+    }
+    record->keyPressedTime = QDateTime::currentMSecsSinceEpoch();
+    emit KeyPressSignal();
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    const QString key = event->text().toUpper();
+    if (!jogkeys::isJogKey(key)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    KeyDetect *record = findKey(key);
+    if (!record)
+        return;
+    pressedKeys.removeOne(record);
+    delete record;
+    emit keyReleaseSignal(key);
+    // The keys still held make the new jog (or stop it when none is left).
+    handleKeyPress();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        clearPressedKeys();
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::clearPressedKeys()
+{
+    if (pressedKeys.isEmpty())
+        return;
+    const QList<KeyDetect *> records = pressedKeys;
+    pressedKeys.clear();
+    for (KeyDetect *record : records) {
+        handleKeyRelease(record->keyText);
+        delete record;
+    }
+    handleKeyPress();
+}
+
+void MainWindow::handleKeyPress()
+{
+    if (pressedKeys.isEmpty()) {
+        setShortCutBtnStyle(0, false);
+        if (xyzPressIndex != 1 && xyzPressIndex != 2)
+            yValue = 0;
+        if (xyzPressIndex != 3 && xyzPressIndex != 4)
+            xValue = 0;
+        if (!zPlusPress && !zMinusPress)
+            zValue = 0;
+        return;
+    }
+    QStringList held;
+    for (KeyDetect *record : qAsConst(pressedKeys))
+        held << record->keyText;
+    const int heldZ = zPlusPress ? stepValue : zMinusPress ? -stepValue : 0;
+    const jogkeys::JogStep jog = jogkeys::mapKeys(held, stepValue, heldZ);
+    setJog(jog.x, jog.y, jog.z);
+    sendXYZCmd();
+
+    setShortCutBtnStyle(0, false);
+    for (const QString &key : qAsConst(held)) {
+        if (key == QLatin1String("Q"))
+            setShortCutBtnStyle(0, true);
+        else if (key == QLatin1String("E"))
+            setShortCutBtnStyle(1, true);
+        else
+            controlXYZ->setBtnStatusByKey(key, true);
+    }
+}
+
+void MainWindow::handleKeyRelease(const QString &key)
+{
+    if (key == QLatin1String("A") || key == QLatin1String("D") || key == QLatin1String("W")
+        || key == QLatin1String("S"))
+        controlXYZ->setBtnStatusByKey(key, false);
+    else if (key == QLatin1String("Q"))
+        zPlusBtn->setStyleSheet(kZNormalStyle);
+    else
+        zMinusBtn->setStyleSheet(kZNormalStyle);
+}

@@ -1,0 +1,102 @@
+// The online run: the frame list played live from the computer, once or in a loop.
+#include "mainwindow.h"
+
+#include "dialogs.h"
+#include "protocol.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <chrono>
+
+namespace {
+
+const QString kPauseFace = QStringLiteral(
+    "QPushButton{border-image: url(:/images/pause-online.png); font-family: \"Microsoft YaHei\"; "
+    "font-size: 17px; font-weight: bold; color: rgb(255, 255, 255);}"
+    "QPushButton:hover{border-image: url(:/images/pause-online.png);}");
+const QString kPlayFace = QStringLiteral(
+    "QPushButton{border-image: url(:/images/play-online.png); font-family: \"Microsoft YaHei\"; "
+    "font-size: 17px; font-weight: bold; color: rgb(255, 255, 255);}"
+    "QPushButton:hover{border-image: url(:/images/play-online.png);}");
+
+} // namespace
+
+void MainWindow::initOnlineSignals()
+{
+    connect(Button_Run, &QPushButton::clicked, this, &MainWindow::runOnlineClick);
+    connect(this, &MainWindow::runonlineSetIndexSignal, this, &MainWindow::runonlineSetIndex);
+    connect(this, &MainWindow::runonlineOverSignal, this, &MainWindow::handleRunonlineOver);
+}
+
+void MainWindow::setRunFace(bool running)
+{
+    Button_Run->setStyleSheet(running ? kPauseFace : kPlayFace);
+}
+
+void MainWindow::runOnlineClick()
+{
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    if (tableWidget->rowCount() == 0) {
+        showInfo(QStringLiteral("runonline"), QStringLiteral("add_action_first"));
+        return;
+    }
+    if (!runningOnline.load()) {
+        runningOnline = true;
+        setRunFace(true);
+        taskQueue.put(RUN_ONLINE);
+    } else {
+        // The pass under way ends after its current frame's wait.
+        runningOnline = false;
+        setRunFace(false);
+    }
+}
+
+// Worker, task "CMD_2": one pass. Each frame goes out when the durations of all frames
+// before it have passed since the start of the pass, measured on a steady clock, so the
+// time spent writing and waking never adds up over a long pass.
+void MainWindow::downloadRunonline()
+{
+    const ActionList frames = actionsSnapshot();
+    lastPassEmpty = frames.isEmpty();
+    auto deadline = std::chrono::steady_clock::now();
+    for (int index = 0; index < frames.size(); ++index) {
+        const ActionInfo &frame = frames.at(index);
+        sendActionItemCmd(frame);
+        emit runonlineSetIndexSignal(index);
+        deadline += std::chrono::milliseconds(frame.duration);
+        if (!handleTask->sleepUntil(deadline))
+            return;
+        if (!runningOnline.load())
+            break;
+    }
+    emit runonlineOverSignal();
+}
+
+void MainWindow::runonlineSetIndex(int index)
+{
+    setSelectCurrentRow(index);
+}
+
+void MainWindow::handleRunonlineOver()
+{
+    if (!portIsOpen()) {
+        runningOnline = false;
+        showInfo(QStringLiteral("runonline_stop"), QStringLiteral("disconnect_to_stop"));
+        setRunFace(false);
+        return;
+    }
+    // A pass with nothing to play ends the run rather than queueing pass after empty pass.
+    if (checkBox->isChecked() && runningOnline.load() && !lastPassEmpty.load()) {
+        taskQueue.put(RUN_ONLINE);
+        emit runonlineSetIndexSignal(0);
+        return;
+    }
+    runningOnline = false;
+    const QString over = tr_(QStringLiteral("runonline_over"));
+    dialogs::information(this, over, over);
+    setRunFace(false);
+}

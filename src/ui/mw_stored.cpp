@@ -1,0 +1,149 @@
+// Action groups stored on the controller: download into a slot, run, stop, erase all.
+#include "mainwindow.h"
+
+#include "protocol.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kMaxStoredFrames = 255;
+constexpr qint64 kMaxU16 = 65535;
+
+// The controller counts frames in one byte and durations and positions in 16 bits. A group
+// that does not fit would be stored in part, overwriting the slot with half a group.
+bool fitsController(const ActionList &frames)
+{
+    if (frames.size() > kMaxStoredFrames)
+        return false;
+    for (const ActionInfo &frame : frames) {
+        if (frame.duration < 0 || frame.duration > kMaxU16)
+            return false;
+        for (int position : frame.servoPos)
+            if (position < 0 || position > kMaxU16)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void MainWindow::initStoredSignals()
+{
+    connect(Button_Download, &QPushButton::clicked, this, &MainWindow::downloadClick);
+    connect(Button_RunAction, &QPushButton::clicked, this, &MainWindow::runAction);
+    connect(Button_StopAction, &QPushButton::clicked, this, &MainWindow::stopRunAction);
+    connect(Button_AllDelect, &QPushButton::clicked, this, &MainWindow::eraseAll);
+    connect(comboBox_action, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { slotNumber = text.toInt(); });
+    slotNumber = comboBox_action->currentText().toInt();
+    connect(this, &MainWindow::downloadStatusSignal, this, &MainWindow::downloadStatusShow);
+}
+
+void MainWindow::downloadClick()
+{
+    if (runningOnline.load())
+        return;
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    if (tableWidget->rowCount() == 0) {
+        showInfo(QStringLiteral("download"), QStringLiteral("download_add_first"));
+        return;
+    }
+    Button_Download->setEnabled(false);
+    taskQueue.put(DOWNLOAD_ACTION);
+}
+
+// Worker, task "CMD_9": one frame at a time, each acknowledged before the next.
+void MainWindow::downloadAction()
+{
+    const ActionList frames = actionsSnapshot();
+    const int slot = slotNumber.load();
+    downloadRefused = false;
+    if (!comPort->isOpen()) {
+        emit downloadStatusSignal(false);
+        return;
+    }
+    if (!fitsController(frames)) {
+        downloadRefused = true;
+        emit downloadStatusSignal(false);
+        return;
+    }
+    const int count = frames.size();
+    for (int index = 0; index < count; ++index) {
+        const ActionInfo &frame = frames.at(index);
+        // Only what the controller says after this frame counts as its acknowledgement.
+        comPort->discardInput();
+        writeComData(proto::CMD_ACTION_DOWNLOAD,
+                     proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos));
+        if (!workerSleep(100))
+            return;
+        if (!comPort->isOpen() || comPort->readUntilQuiet().isEmpty()) {
+            emit downloadStatusSignal(false);
+            return;
+        }
+    }
+    emit downloadStatusSignal(true);
+}
+
+void MainWindow::downloadStatusShow(bool status)
+{
+    if (status)
+        toast(QStringLiteral("success"), QStringLiteral("download_success"));
+    else if (downloadRefused.load())
+        toast(QStringLiteral("error"), QStringLiteral("download_too_long"));
+    else
+        toast(QStringLiteral("error"), QStringLiteral("download_fail"));
+    Button_Download->setEnabled(true);
+}
+
+void MainWindow::runAction()
+{
+    if (runningOnline.load())
+        return;
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    writeComData(proto::CMD_FULL_ACTION_RUN, proto::runStoredGroup(slotNumber.load()));
+}
+
+void MainWindow::stopRunAction()
+{
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    writeComData(proto::CMD_FULL_ACTION_STOP, {});
+}
+
+void MainWindow::eraseAll()
+{
+    if (runningOnline.load())
+        return;
+    if (!portIsOpen()) {
+        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+        return;
+    }
+    taskQueue.put(ERASE_ALL);
+}
+
+// Worker, task "CMD_6".
+void MainWindow::deleteAllActionFile()
+{
+    comPort->waitForWritten();
+    writeComData(proto::CMD_FULL_ACTION_ERASE, {});
+    if (!workerSleep(50))
+        return;
+    const bool erased = proto::hasEraseAck(comPort->readUntilQuiet());
+    const QString language = workerLanguage();
+    if (erased)
+        emit tooltipShowSignal(QStringLiteral("success"),
+                               _translate(language, QStringLiteral("delete_all_file_success")));
+    else
+        emit tooltipShowSignal(QStringLiteral("error"),
+                               _translate(language, QStringLiteral("delete_file_fail")));
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace vexlo {
+// Registers the compiled ":/images" resources; call before any widget exists.
+void initResources();
+} // namespace vexlo
