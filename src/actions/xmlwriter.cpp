@@ -65,6 +65,13 @@ bool saveXmlFile(const QString &path, const ActionList &frames, int servoType, Q
         file.cancelWriting();
         return fail(error, why);
     }
+    // commit() would rename the temporary file even when its own final flush came up
+    // short, so the buffered tail is pushed out and checked first.
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(error, why);
+    }
     if (!file.commit())
         return fail(error, file.errorString());
     return true;

@@ -116,6 +116,7 @@ private slots:
     void saveReplacesOldFileWhole();
     void saveFails_data();
     void saveFails();
+    void saveFailingMidWriteKeepsOldFile_data();
     void saveFailingMidWriteKeepsOldFile();
 };
 
@@ -598,31 +599,44 @@ void TestActionFile::saveFails()
 
 // A write that fails part way, as on a full disk: the old file must stay whole and no
 // temporary file may be left beside it. A file size limit makes the failure real and
-// reliable, even for a user whom permissions do not stop.
+// reliable, even for a user whom permissions do not stop. A short text fails only when the
+// buffered bytes are flushed at the end, a long one already while it is being written.
+void TestActionFile::saveFailingMidWriteKeepsOldFile_data()
+{
+    QTest::addColumn<int>("frameCount");
+
+    QTest::newRow("fails while writing") << 2000;
+    QTest::newRow("fails when flushed") << 40;
+}
+
 void TestActionFile::saveFailingMidWriteKeepsOldFile()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(int, frameCount);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("group.xml"));
     const QByteArray old = toXml(exampleFrames(), 1);
     QVERIFY(writeBytes(path, old));
 
-    const ActionList large(2000, frame(1000, 770, 1500, 644, 511, 1255, 1500));
-    QVERIFY(toXml(large, 1).size() > 64 * 1024);
+    const rlim_t limit = 1024;
+    QVERIFY(rlim_t(old.size()) < limit);
+    const ActionList frames(frameCount, frame(1000, 770, 1500, 644, 511, 1255, 1500));
+    QVERIFY(rlim_t(toXml(frames, 1).size()) > limit);
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 16 * 1024;
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = limit;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool saved_ok = saveXmlFile(path, large, 1, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    const bool saved = saveXmlFile(path, frames, 1, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
 
-    QVERIFY(!saved_ok);
+    QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
     QCOMPARE(fileBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
