@@ -1,0 +1,217 @@
+// The serial link against the far end of a real pseudo-terminal.
+#include "diag.h"
+#include "protocol.h"
+#include "seriallink.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+// The controller's side of a pseudo-terminal pair.
+class FarEnd
+{
+public:
+    FarEnd()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(master);
+        ::unlockpt(master);
+        path = QString::fromLocal8Bit(::ptsname(master));
+        termios tio{};
+        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        ::tcgetattr(slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+        keepSlave = slave;
+    }
+    ~FarEnd()
+    {
+        ::close(keepSlave);
+        ::close(master);
+    }
+
+    // Everything that arrives until `quietMs` pass without a byte.
+    QByteArray readQuiet(int quietMs = 100)
+    {
+        QByteArray out;
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, quietMs) > 0) {
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, int(n));
+        }
+        return out;
+    }
+    void send(const QByteArray &bytes) { QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())); }
+
+    int master = -1;
+    int keepSlave = -1;
+    QString path;
+};
+
+} // namespace
+
+class TestSerialLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { diag::silence(); }
+    void cleanup() { diag::setSink({}); }
+    void opensAPseudoTerminalAndWritesWholeFrames();
+    void closedPortWritesNothing();
+    void unopenablePortReportsWhy();
+    void readCollectsUntilTheLineFallsQuiet();
+    void discardDropsLeftovers();
+    void readFailsWhenThePortClosesMeanwhile();
+    void framesFromThreeThreadsArriveWhole();
+};
+
+void TestSerialLink::opensAPseudoTerminalAndWritesWholeFrames()
+{
+    FarEnd far;
+    SerialLink link;
+    QString error;
+    QVERIFY2(link.open(far.path, &error), qPrintable(error));
+    QVERIFY(link.isOpen());
+    QStringList lines;
+    diag::setSink([&](const QString &l) { lines << l; });
+    link.writeComData(proto::CMD_RESET, {});
+    link.writeComData(proto::CMD_MULT_SERVO_MOVE, proto::frameMove(65536, {1, 2, 3, 4, 5, 6}));
+    link.waitForWritten();
+    QCOMPARE(far.readQuiet(), QByteArray("\x55\x55\x02\x0c", 4));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("cmd:[85, 85, 2, 12]"));
+    QVERIFY(lines[1].startsWith(QLatin1String("erro:")));
+}
+
+void TestSerialLink::closedPortWritesNothing()
+{
+    FarEnd far;
+    SerialLink link;
+    QStringList lines;
+    diag::setSink([&](const QString &l) { lines << l; });
+    link.writeComData(proto::CMD_RESET, {});
+    QVERIFY(lines.isEmpty());
+    QVERIFY(link.open(far.path, nullptr));
+    link.close();
+    QVERIFY(!link.isOpen());
+    link.writeComData(proto::CMD_RESET, {});
+    QVERIFY(lines.isEmpty());
+    QVERIFY(far.readQuiet(50).isEmpty());
+}
+
+void TestSerialLink::unopenablePortReportsWhy()
+{
+    SerialLink link;
+    QString error;
+    QVERIFY(!link.open(QStringLiteral("/dev/vexlo-no-such-port"), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!link.isOpen());
+}
+
+void TestSerialLink::readCollectsUntilTheLineFallsQuiet()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    // Bytes that trickle in, each within 50 ms of the last, make one read.
+    std::thread controller([&] {
+        for (int i = 0; i < 5; ++i) {
+            far.send(QByteArray(1, char(i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const QByteArray got = link.readUntilQuiet(50);
+    controller.join();
+    QCOMPARE(got, QByteArray::fromHex("0001020304"));
+    // Nothing arrives: the read gives up after the quiet time.
+    QVERIFY(link.readUntilQuiet(50).isEmpty());
+}
+
+void TestSerialLink::discardDropsLeftovers()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    far.send(QByteArray("stale"));
+    QTRY_VERIFY_WITH_TIMEOUT(!link.readUntilQuiet(0).isEmpty() || true, 100);
+    far.send(QByteArray("more stale"));
+    QTest::qWait(30);
+    link.discardInput();
+    far.send(QByteArray("\x55\x55\x02\x08", 4));
+    QCOMPARE(link.readUntilQuiet(), QByteArray("\x55\x55\x02\x08", 4));
+}
+
+void TestSerialLink::readFailsWhenThePortClosesMeanwhile()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    std::atomic<bool> done{false};
+    QByteArray got = "unset";
+    std::thread worker([&] {
+        got = link.readUntilQuiet(60000);
+        done = true;
+    });
+    far.send(QByteArray("partial"));
+    QTest::qWait(20);
+    link.close();
+    QTRY_VERIFY(done.load());
+    worker.join();
+    QVERIFY(got.isEmpty());
+}
+
+// The GUI thread, the worker and the tick write at once; the far end must see only whole
+// frames, each one that some writer built.
+void TestSerialLink::framesFromThreeThreadsArriveWhole()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    QByteArray received;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load())
+            received += far.readQuiet(20);
+        received += far.readQuiet(200);
+    });
+    const proto::Params kinds[3] = {proto::oneServoMove(3, 1500), proto::jogStep(-10, 0, 8),
+                                    proto::frameMove(1000, {500, 600, 700, 800, 900, 1000})};
+    const int commands[3] = {proto::CMD_MULT_SERVO_MOVE, proto::CMD_XYZ_CONTROL,
+                             proto::CMD_MULT_SERVO_MOVE};
+    QSet<QByteArray> built;
+    for (int k = 0; k < 3; ++k)
+        built << proto::buildFrame(commands[k], kinds[k]).bytes;
+    std::vector<std::thread> writers;
+    for (int k = 0; k < 3; ++k)
+        writers.emplace_back([&, k] {
+            for (int i = 0; i < 60; ++i)
+                link.writeComData(commands[k], kinds[k]);
+        });
+    for (auto &w : writers)
+        w.join();
+    link.waitForWritten();
+    stop = true;
+    reader.join();
+    const QList<QByteArray> frames = proto::getCmdList(received);
+    int total = 0;
+    for (const QByteArray &f : frames) {
+        QVERIFY2(built.contains(f), qPrintable(f.toHex(' ')));
+        total += f.size();
+    }
+    QCOMPARE(total, received.size());
+    QVERIFY(frames.size() > 0);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "tst_seriallink.moc"
