@@ -1,0 +1,325 @@
+#include "armboard.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kHeaderSize = 4; // 0x55 0x55, length, command
+constexpr quint8 kFirmwareMinor = 1;
+
+int signedByte(char c)
+{
+    return qint8(c);
+}
+
+int u16(const QByteArray &b, int at)
+{
+    return quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8);
+}
+
+QByteArray frameOf(quint8 command, const QByteArray &params)
+{
+    QByteArray f;
+    f.reserve(kHeaderSize + params.size());
+    f.append(char(0x55)).append(char(0x55)).append(char(params.size() + 2)).append(char(command));
+    f.append(params);
+    return f;
+}
+
+QString wrongLength(int got, int want)
+{
+    return QStringLiteral("expected %1 parameter bytes, got %2").arg(want).arg(got);
+}
+
+bool validId(int id)
+{
+    return id >= 1 && id <= ArmBoard::kServoCount;
+}
+
+} // namespace
+
+ArmBoard::Positions ArmBoard::homePose(int servoType)
+{
+    if (servoType == 1)
+        return {770, 1500, 644, 511, 1255, 1500};
+    return {226, 500, 177, 129, 408, 500};
+}
+
+ArmBoard::ArmBoard(int servoType, qint64 nowUs) : m_servoType(servoType)
+{
+    const Positions home = homePose(servoType);
+    for (int i = 0; i < kServoCount; ++i)
+        m_motion[i] = Motion{home[i], home[i], nowUs, 0};
+}
+
+int ArmBoard::Motion::at(qint64 nowUs) const
+{
+    if (durationUs <= 0 || nowUs >= startUs + durationUs)
+        return to;
+    if (nowUs <= startUs)
+        return from;
+    return from + int((qint64(to - from) * (nowUs - startUs)) / durationUs);
+}
+
+void ArmBoard::moveServo(int index, int target, int durationMs, qint64 nowUs)
+{
+    Motion &m = m_motion[index];
+    m = Motion{m.at(nowUs), target, nowUs, qint64(durationMs) * 1000};
+}
+
+void ArmBoard::freeze(qint64 nowUs)
+{
+    for (Motion &m : m_motion) {
+        const int here = m.at(nowUs);
+        m = Motion{here, here, nowUs, 0};
+    }
+}
+
+ArmBoard::Positions ArmBoard::positions(qint64 nowUs) const
+{
+    Positions p{};
+    for (int i = 0; i < kServoCount; ++i)
+        p[i] = m_motion[i].at(nowUs);
+    return p;
+}
+
+ArmBoard::Positions ArmBoard::targets() const
+{
+    Positions p{};
+    for (int i = 0; i < kServoCount; ++i)
+        p[i] = m_motion[i].to;
+    return p;
+}
+
+ArmBoard::StoredGroup ArmBoard::storedGroup(int slot) const
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return {};
+    return m_slots[slot];
+}
+
+QByteArray ArmBoard::ack(quint8 command)
+{
+    return frameOf(command, {});
+}
+
+QByteArray ArmBoard::versionReply() const
+{
+    QByteArray p;
+    p.append(char(m_servoType)).append(char(kFirmwareMinor));
+    return frameOf(ReadVersion, p);
+}
+
+QByteArray ArmBoard::deviationReply() const
+{
+    QByteArray p;
+    for (int i = 0; i < kServoCount; ++i)
+        p.append(char(i + 1)).append(char(m_deviations[i]));
+    return frameOf(ReadDeviations, p);
+}
+
+QByteArray ArmBoard::angleReply(qint64 nowUs) const
+{
+    QByteArray p;
+    const Positions now = positions(nowUs);
+    for (int i = 0; i < kServoCount; ++i) {
+        const int v = std::clamp(now[i], 0, 0xFFFF);
+        p.append(char(i + 1)).append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    return frameOf(ReadAngles, p);
+}
+
+ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
+{
+    advance(nowUs);
+    if (frame.size() < kHeaderSize || quint8(frame.at(2)) + 2 != frame.size())
+        return {{}, QStringLiteral("not a whole frame")};
+
+    const quint8 command = quint8(frame.at(3));
+    const QByteArray params = frame.mid(kHeaderSize);
+    const int n = params.size();
+    auto noParams = [&](auto &&action) -> Outcome {
+        if (n != 0)
+            return {{}, wrongLength(n, 0)};
+        return action();
+    };
+
+    switch (command) {
+    case ReadVersion:
+        return noParams([&] { return Outcome{versionReply(), {}}; });
+    case ReadDeviations:
+        return noParams([&] { return Outcome{deviationReply(), {}}; });
+    case ReadAngles:
+        return noParams([&] { return Outcome{angleReply(nowUs), {}}; });
+    case GroupEraseAll:
+        return noParams([&] {
+            if (isPlaying())
+                freeze(nowUs);
+            stopPlaying();
+            m_slots.fill(StoredGroup{});
+            return Outcome{ack(GroupEraseAll), {}};
+        });
+    case GroupStop:
+        return noParams([&] {
+            if (isPlaying())
+                freeze(nowUs);
+            stopPlaying();
+            return Outcome{};
+        });
+    case Reset:
+        return noParams([&] {
+            stopPlaying();
+            const Positions home = homePose(m_servoType);
+            for (int i = 0; i < kServoCount; ++i)
+                moveServo(i, home[i], kResetMoveMs, nowUs);
+            return Outcome{};
+        });
+    case MultiServoMove:
+        return {{}, multiServoMove(params, nowUs)};
+    case XyzControl:
+        if (n != 3)
+            return {{}, wrongLength(n, 3)};
+        m_jog.x += signedByte(params.at(0));
+        m_jog.y += signedByte(params.at(1));
+        m_jog.z += signedByte(params.at(2));
+        ++m_jog.steps;
+        return {};
+    case GroupRun:
+        return {{}, groupRun(params, nowUs)};
+    case DeviationSet: {
+        if (n != 2)
+            return {{}, wrongLength(n, 2)};
+        const int id = quint8(params.at(0));
+        if (!validId(id))
+            return {{}, QStringLiteral("no servo %1").arg(id)};
+        m_deviations[id - 1] = signedByte(params.at(1));
+        return {};
+    }
+    case DeviationStore: {
+        const QString problem = deviationStore(params);
+        return {problem.isEmpty() ? ack(DeviationStore) : QByteArray(), problem};
+    }
+    case GroupDownload: {
+        const QString problem = groupDownload(params);
+        return {problem.isEmpty() ? ack(GroupDownload) : QByteArray(), problem};
+    }
+    default:
+        return {{}, QStringLiteral("unknown command %1").arg(command)};
+    }
+}
+
+QString ArmBoard::multiServoMove(const QByteArray &params, qint64 nowUs)
+{
+    const int n = params.size();
+    if (n == 0) {
+        freeze(nowUs);
+        return {};
+    }
+    if (n < 3)
+        return wrongLength(n, 3);
+    const int count = quint8(params.at(0));
+    if (count > kServoCount)
+        return QStringLiteral("%1 servos in one move").arg(count);
+    if (n != 3 + 3 * count)
+        return wrongLength(n, 3 + 3 * count);
+    for (int k = 0; k < count; ++k) {
+        const int id = quint8(params.at(3 + 3 * k));
+        if (!validId(id))
+            return QStringLiteral("no servo %1").arg(id);
+    }
+    const int timeMs = u16(params, 1);
+    if (count == 0)
+        freeze(nowUs);
+    for (int k = 0; k < count; ++k) {
+        const int id = quint8(params.at(3 + 3 * k));
+        moveServo(id - 1, u16(params, 4 + 3 * k), timeMs, nowUs);
+    }
+    return {};
+}
+
+QString ArmBoard::deviationStore(const QByteArray &params)
+{
+    if (params.size() != 2 * kServoCount)
+        return wrongLength(params.size(), 2 * kServoCount);
+    for (int i = 0; i < kServoCount; ++i) {
+        if (quint8(params.at(2 * i)) != i + 1)
+            return QStringLiteral("deviation pair %1 names servo %2")
+                .arg(i + 1)
+                .arg(quint8(params.at(2 * i)));
+    }
+    for (int i = 0; i < kServoCount; ++i)
+        m_deviations[i] = signedByte(params.at(2 * i + 1));
+    return {};
+}
+
+QString ArmBoard::groupDownload(const QByteArray &params)
+{
+    // slot, count, index, servo count 6, time lo/hi, then (ID, pos lo/hi) for ID 1..6
+    constexpr int kSize = 6 + 3 * kServoCount;
+    if (params.size() != kSize)
+        return wrongLength(params.size(), kSize);
+    const int slot = quint8(params.at(0));
+    const int count = quint8(params.at(1));
+    const int index = quint8(params.at(2));
+    if (slot >= kSlotCount)
+        return QStringLiteral("no slot %1").arg(slot);
+    if (count == 0 || index >= count)
+        return QStringLiteral("frame %1 of %2").arg(index).arg(count);
+    if (quint8(params.at(3)) != kServoCount)
+        return QStringLiteral("%1 servos in a stored frame").arg(quint8(params.at(3)));
+    Frame frame;
+    frame.durationMs = u16(params, 4);
+    for (int i = 0; i < kServoCount; ++i) {
+        const int id = quint8(params.at(6 + 3 * i));
+        if (id != i + 1)
+            return QStringLiteral("stored frame position %1 names servo %2").arg(i + 1).arg(id);
+        frame.positions[i] = u16(params, 7 + 3 * i);
+    }
+
+    StoredGroup &group = m_slots[slot];
+    // A download starts over at index 0; a different count also means a new group.
+    if (index == 0 || group.count != count)
+        group = StoredGroup{count, {}};
+    group.frames.insert(index, frame);
+    return {};
+}
+
+QString ArmBoard::groupRun(const QByteArray &params, qint64 nowUs)
+{
+    // slot, then how many times to play it (16 bit; 0 plays until stopped)
+    if (params.size() != 3)
+        return wrongLength(params.size(), 3);
+    const int slot = quint8(params.at(0));
+    if (slot >= kSlotCount)
+        return QStringLiteral("no slot %1").arg(slot);
+    const QVector<Frame> frames = m_slots[slot].frames.values().toVector();
+    if (frames.isEmpty()) {
+        stopPlaying();
+        return QStringLiteral("slot %1 is empty").arg(slot);
+    }
+    m_play = Playback{slot, frames, 0, u16(params, 1), nowUs};
+    advance(nowUs);
+    return {};
+}
+
+void ArmBoard::advance(qint64 nowUs)
+{
+    while (isPlaying() && m_play.nextUs <= nowUs) {
+        const qint64 at = m_play.nextUs;
+        if (m_play.next >= m_play.frames.size()) {
+            if (m_play.runsLeft == 1) {
+                stopPlaying();
+                break;
+            }
+            if (m_play.runsLeft > 1)
+                --m_play.runsLeft;
+            m_play.next = 0;
+        }
+        const Frame &f = m_play.frames.at(m_play.next++);
+        for (int i = 0; i < kServoCount; ++i)
+            moveServo(i, f.positions[i], f.durationMs, at);
+        // A frame of no time still takes a moment, so an endless group of such frames
+        // cannot hold the board in one place.
+        m_play.nextUs = at + std::max<qint64>(qint64(f.durationMs) * 1000, 1000);
+    }
+}

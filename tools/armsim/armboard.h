@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <array>
+
+// The controller board's own state and its answers, without any I/O: the caller passes
+// each received frame and the time, and sends back what handle() returns. Times are
+// microseconds on one monotonic clock.
+//
+// Servo positions move linearly from where they are toward their targets over the move
+// time; stored action groups live in 255 slots and one of them can be playing.
+class ArmBoard
+{
+public:
+    static constexpr int kServoCount = 6;
+    static constexpr int kSlotCount = 255;
+    static constexpr int kResetMoveMs = 1000;
+
+    using Positions = std::array<int, kServoCount>;
+    using Deviations = std::array<int, kServoCount>;
+
+    enum Command : quint8 {
+        ReadVersion = 1,
+        ReadDeviations = 2,
+        MultiServoMove = 3,
+        XyzControl = 4,
+        GroupRun = 6,
+        GroupStop = 7,
+        GroupEraseAll = 8,
+        DeviationSet = 10,
+        DeviationStore = 11,
+        Reset = 12,
+        ReadAngles = 13,
+        GroupDownload = 25,
+    };
+
+    struct Frame {
+        int durationMs = 0;
+        Positions positions{};
+        bool operator==(const Frame &o) const
+        {
+            return durationMs == o.durationMs && positions == o.positions;
+        }
+    };
+
+    // A group as stored: the frame count announced by its download, and the frames that
+    // arrived, keyed by their index. A group is played in index order.
+    struct StoredGroup {
+        int count = 0;
+        QMap<int, Frame> frames;
+    };
+
+    struct Jog {
+        int x = 0, y = 0, z = 0;
+        int steps = 0;
+    };
+
+    struct Outcome {
+        QByteArray reply;   // empty: the command is not answered
+        QString problem;    // empty: the frame was well formed and carried out
+    };
+
+    static Positions homePose(int servoType);
+
+    explicit ArmBoard(int servoType = 1, qint64 nowUs = 0);
+
+    Outcome handle(const QByteArray &frame, qint64 nowUs);
+
+    // Moves a playing group on to `nowUs`; call before looking at the state.
+    void advance(qint64 nowUs);
+
+    void setServoType(int type) { m_servoType = type; }
+    int servoType() const { return m_servoType; }
+
+    Positions positions(qint64 nowUs) const;
+    Positions targets() const;
+    Deviations deviations() const { return m_deviations; }
+    StoredGroup storedGroup(int slot) const;
+    bool isPlaying() const { return m_play.slot >= 0; }
+    int playingSlot() const { return m_play.slot; }
+    Jog jog() const { return m_jog; }
+
+    // The replies, as the board lays them out.
+    QByteArray versionReply() const;
+    QByteArray deviationReply() const;
+    QByteArray angleReply(qint64 nowUs) const;
+    static QByteArray ack(quint8 command);
+
+private:
+    struct Motion {
+        int from = 0;
+        int to = 0;
+        qint64 startUs = 0;
+        qint64 durationUs = 0;
+        int at(qint64 nowUs) const;
+    };
+    struct Playback {
+        int slot = -1;
+        QVector<Frame> frames; // taken when the run starts
+        int next = 0;
+        int runsLeft = 0;      // 0: until stopped
+        qint64 nextUs = 0;
+    };
+
+    void moveServo(int index, int target, int durationMs, qint64 nowUs);
+    void freeze(qint64 nowUs);
+    void stopPlaying() { m_play = Playback{}; }
+
+    QString multiServoMove(const QByteArray &params, qint64 nowUs);
+    QString groupDownload(const QByteArray &params);
+    QString groupRun(const QByteArray &params, qint64 nowUs);
+    QString deviationStore(const QByteArray &params);
+
+    int m_servoType;
+    std::array<Motion, kServoCount> m_motion{};
+    Deviations m_deviations{};
+    std::array<StoredGroup, kSlotCount> m_slots{};
+    Playback m_play;
+    Jog m_jog;
+};

@@ -1,0 +1,563 @@
+#include "armsim.h"
+
+#include "framesplitter.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kReadChunk = 4096;
+constexpr int kFloodChunk = 512;
+// How long the thread leaves a master that reports hang-up alone before looking again.
+constexpr int kHangupBackoffMs = 20;
+constexpr int kVanishWaitMs = 2000;
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+QString errnoText(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+}
+
+QString linkTarget(const QString &link)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buf, sizeof buf - 1);
+    if (n < 0)
+        return {};
+    return QFile::decodeName(QByteArray(buf, int(n)));
+}
+
+} // namespace
+
+struct ArmSim::Private {
+    struct Pending {
+        qint64 dueUs = 0;
+        QByteArray bytes;
+    };
+
+    explicit Private(const Options &o) : options(o), board(o.servoType, ArmSim::nowUs()) {}
+
+    void run();
+    void wake();
+    bool openDevice(QString *error);
+    bool makeLink(QString *error);
+    void removeLink();
+    void closeDevice();
+    void readIncoming(qint64 now);
+    void takeFrames(qint64 now);
+    void onFrame(const QByteArray &frame, qint64 now);
+    void pump(qint64 now);
+    qint64 nextByteUs() const;
+    void writeFlood();
+    void logLine(const ReceivedFrame &f);
+
+    const Options options;
+
+    // Fixed once started.
+    QString device;
+    bool linkMade = false;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    std::thread thread;
+
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> vanishRequested{false};
+    std::atomic<int> fault{int(ArmFault::None)};
+    std::atomic<int> lateMs{kDefaultLateMs};
+
+    // Guarded by mutex.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    ArmBoard board;
+    QList<ReceivedFrame> frames;
+    QByteArray garbage;
+    bool vanished = false;
+
+    // The thread's own (and start()'s, before the thread exists).
+    int master = -1;
+    int keptSlave = -1;
+    FrameSplitter splitter;
+    qint64 lastRxUs = 0;
+    std::deque<Pending> pending;
+    qint64 lineFreeUs = 0;
+    std::mt19937 rng{0x5EED};
+    QFile log;
+};
+
+qint64 ArmSim::nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ArmSim::ArmSim() : ArmSim(Options{}) {}
+
+ArmSim::ArmSim(Options options) : d(std::make_unique<Private>(options)) {}
+
+ArmSim::~ArmSim()
+{
+    stop();
+}
+
+bool ArmSim::start(QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        d->closeDevice();
+        closeFd(d->wakeRead);
+        closeFd(d->wakeWrite);
+        d->log.close();
+        return false;
+    };
+    if (d->thread.joinable() || d->stopping)
+        return fail(QStringLiteral("the simulator was started before"));
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(errnoText("pipe"));
+    d->wakeRead = pipeFds[0];
+    d->wakeWrite = pipeFds[1];
+
+    QString text;
+    if (!d->openDevice(&text))
+        return fail(text);
+    if (!d->options.linkPath.isEmpty() && !d->makeLink(&text))
+        return fail(text);
+    if (!d->options.logPath.isEmpty()) {
+        d->log.setFileName(d->options.logPath);
+        if (!d->log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            d->removeLink();
+            return fail(QStringLiteral("%1: %2").arg(d->options.logPath, d->log.errorString()));
+        }
+    }
+
+    d->thread = std::thread([this] { d->run(); });
+    return true;
+}
+
+void ArmSim::stop()
+{
+    if (!d->thread.joinable())
+        return;
+    d->stopping = true;
+    d->wake();
+    d->thread.join();
+    d->closeDevice();
+    d->removeLink();
+    closeFd(d->wakeRead);
+    closeFd(d->wakeWrite);
+    d->log.close();
+}
+
+bool ArmSim::Private::openDevice(QString *error)
+{
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        *error = errnoText("posix_openpt");
+        return false;
+    }
+    char name[256];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        *error = errnoText("pseudo-terminal");
+        return false;
+    }
+    device = QFile::decodeName(name);
+
+    // Held for the simulator's whole life: while one slave is open the master never
+    // reports hang-up, whatever the host does with its own port.
+    keptSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (keptSlave < 0) {
+        *error = errnoText("open slave");
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(keptSlave, &tio) != 0) {
+        *error = errnoText("tcgetattr");
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    if (::tcsetattr(keptSlave, TCSANOW, &tio) != 0) {
+        *error = errnoText("tcsetattr");
+        return false;
+    }
+    const int flags = ::fcntl(master, F_GETFL);
+    if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) {
+        *error = errnoText("fcntl");
+        return false;
+    }
+    return true;
+}
+
+bool ArmSim::Private::makeLink(QString *error)
+{
+    const QByteArray link = QFile::encodeName(options.linkPath);
+    struct stat st{};
+    if (::lstat(link.constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            *error = QStringLiteral("%1 exists and is not a symbolic link").arg(options.linkPath);
+            return false;
+        }
+        if (::unlink(link.constData()) != 0) {
+            *error = errnoText("unlink");
+            return false;
+        }
+    }
+    if (::symlink(QFile::encodeName(device).constData(), link.constData()) != 0) {
+        *error = errnoText("symlink");
+        return false;
+    }
+    linkMade = true;
+    return true;
+}
+
+void ArmSim::Private::removeLink()
+{
+    // Only our own link: another simulator may have taken the name over since.
+    if (linkMade && linkTarget(options.linkPath) == device)
+        ::unlink(QFile::encodeName(options.linkPath).constData());
+    linkMade = false;
+}
+
+void ArmSim::Private::closeDevice()
+{
+    closeFd(master);
+    closeFd(keptSlave);
+}
+
+void ArmSim::Private::wake()
+{
+    if (wakeWrite >= 0) {
+        const char c = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeWrite, &c, 1);
+    }
+}
+
+void ArmSim::Private::run()
+{
+    bool hangupBackoff = false;
+    while (!stopping) {
+        qint64 now = ArmSim::nowUs();
+
+        if (vanishRequested && master >= 0) {
+            closeDevice();
+            removeLink();
+            pending.clear();
+            std::lock_guard<std::mutex> lock(mutex);
+            vanished = true;
+            changed.notify_all();
+        }
+
+        if (splitter.hasPartial() && now - lastRxUs >= qint64(kPartialFrameTimeoutMs) * 1000) {
+            splitter.dropPartial();
+            takeFrames(now);
+        }
+        if (master >= 0)
+            pump(now);
+
+        const bool flooding = ArmFault(fault.load()) == ArmFault::Flood;
+        qint64 deadline = -1;
+        auto consider = [&](qint64 t) {
+            if (t >= 0 && (deadline < 0 || t < deadline))
+                deadline = t;
+        };
+        if (master >= 0)
+            consider(nextByteUs());
+        if (splitter.hasPartial())
+            consider(lastRxUs + qint64(kPartialFrameTimeoutMs) * 1000);
+        int timeoutMs = -1;
+        if (deadline >= 0)
+            timeoutMs = int(std::max<qint64>(0, (deadline - now + 999) / 1000));
+        if (hangupBackoff && (timeoutMs < 0 || timeoutMs > kHangupBackoffMs))
+            timeoutMs = kHangupBackoffMs;
+
+        pollfd fds[2] = {{wakeRead, POLLIN, 0}, {master, 0, 0}};
+        nfds_t count = 1;
+        if (master >= 0 && !hangupBackoff) {
+            fds[1].events = short(POLLIN | (flooding ? POLLOUT : 0));
+            count = 2;
+        }
+        hangupBackoff = false;
+        const int ready = ::poll(fds, count, timeoutMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+
+        if (fds[0].revents & POLLIN) {
+            char buf[64];
+            while (::read(wakeRead, buf, sizeof buf) > 0) {
+            }
+        }
+        if (count < 2 || master < 0)
+            continue;
+        now = ArmSim::nowUs();
+        if (fds[1].revents & POLLIN)
+            readIncoming(now);
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            hangupBackoff = true;
+        if ((fds[1].revents & POLLOUT) && ArmFault(fault.load()) == ArmFault::Flood)
+            writeFlood();
+    }
+}
+
+void ArmSim::Private::readIncoming(qint64 now)
+{
+    char buf[kReadChunk];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0)
+        return;
+    lastRxUs = now;
+    splitter.feed(QByteArray(buf, int(n)));
+    takeFrames(now);
+}
+
+void ArmSim::Private::takeFrames(qint64 now)
+{
+    QByteArray frame;
+    while (splitter.next(&frame))
+        onFrame(frame, now);
+    const QByteArray stray = splitter.takeGarbage();
+    if (!stray.isEmpty()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        garbage.append(stray);
+    }
+}
+
+void ArmSim::Private::onFrame(const QByteArray &frame, qint64 now)
+{
+    ReceivedFrame received{now, frame, {}};
+    ArmBoard::Outcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        outcome = board.handle(frame, now);
+        received.problem = outcome.problem;
+        frames.append(received);
+    }
+    changed.notify_all();
+    logLine(received);
+
+    const ShapedReply shaped = shapeReply(outcome.reply, ArmFault(fault.load()), lateMs.load(), rng);
+    if (!shaped.bytes.isEmpty())
+        pending.push_back({now + qint64(kProcessingMs + shaped.extraDelayMs) * 1000, shaped.bytes});
+}
+
+qint64 ArmSim::Private::nextByteUs() const
+{
+    if (pending.empty())
+        return -1;
+    return std::max(pending.front().dueUs, lineFreeUs) + kByteTimeUs;
+}
+
+void ArmSim::Private::pump(qint64 now)
+{
+    // Byte k of a reply is complete on the line (k + 1) byte times after the reply started.
+    while (!pending.empty()) {
+        Pending &p = pending.front();
+        const qint64 startUs = std::max(p.dueUs, lineFreeUs);
+        const qint64 due = std::min<qint64>(p.bytes.size(), (now - startUs) / kByteTimeUs);
+        if (due <= 0)
+            return;
+        ssize_t written;
+        do {
+            written = ::write(master, p.bytes.constData(), size_t(due));
+        } while (written < 0 && errno == EINTR);
+        if (written <= 0) {
+            // Nobody takes the bytes (the host's buffer is full): they are lost, as on a wire.
+            pending.pop_front();
+            lineFreeUs = now;
+            continue;
+        }
+        lineFreeUs = startUs + qint64(written) * kByteTimeUs;
+        p.bytes.remove(0, int(written));
+        if (p.bytes.isEmpty())
+            pending.pop_front();
+        else if (written < due)
+            pending.pop_front();
+        else
+            return;
+    }
+}
+
+void ArmSim::Private::writeFlood()
+{
+    // Unpaced on purpose: the point is to outrun the host's reader. Each chunk ends in a
+    // frame header whose length comes from the next chunk, so the host also meets frames
+    // that begin and never end.
+    const QByteArray chunk = strayBytes(kFloodChunk, rng) + QByteArray::fromHex("5555");
+    [[maybe_unused]] const ssize_t n = ::write(master, chunk.constData(), size_t(chunk.size()));
+}
+
+void ArmSim::Private::logLine(const ReceivedFrame &f)
+{
+    if (!log.isOpen() && !options.echo)
+        return;
+    QByteArray line = QByteArray::number(f.usec) + ' ' + f.bytes.toHex(' ').toUpper();
+    if (!f.problem.isEmpty())
+        line += " # " + f.problem.toUtf8();
+    line += '\n';
+    if (log.isOpen()) {
+        log.write(line);
+        log.flush();
+    }
+    if (options.echo) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+QString ArmSim::devicePath() const
+{
+    return d->device;
+}
+
+QString ArmSim::portPath() const
+{
+    return d->options.linkPath.isEmpty() ? d->device : d->options.linkPath;
+}
+
+void ArmSim::setServoType(int type)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->board.setServoType(type);
+}
+
+int ArmSim::servoType() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->board.servoType();
+}
+
+void ArmSim::setFault(Fault fault)
+{
+    d->fault = int(fault);
+    d->wake();
+}
+
+ArmSim::Fault ArmSim::fault() const
+{
+    return Fault(d->fault.load());
+}
+
+void ArmSim::setLateDelayMs(int ms)
+{
+    d->lateMs = std::max(0, ms);
+}
+
+void ArmSim::vanish()
+{
+    if (!d->thread.joinable()) {
+        d->closeDevice();
+        d->removeLink();
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->vanished = true;
+        return;
+    }
+    d->vanishRequested = true;
+    d->wake();
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->changed.wait_for(lock, std::chrono::milliseconds(kVanishWaitMs), [&] { return d->vanished; });
+}
+
+bool ArmSim::isVanished() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->vanished;
+}
+
+QList<ArmSim::ReceivedFrame> ArmSim::frames() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->frames;
+}
+
+void ArmSim::clearFrames()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->frames.clear();
+    d->garbage.clear();
+}
+
+bool ArmSim::waitForFrames(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return d->frames.size() >= count; });
+}
+
+QByteArray ArmSim::garbageReceived() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->garbage;
+}
+
+ArmBoard::Positions ArmSim::positions() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const qint64 now = nowUs();
+    d->board.advance(now);
+    return d->board.positions(now);
+}
+
+ArmBoard::Positions ArmSim::targets() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->board.advance(nowUs());
+    return d->board.targets();
+}
+
+ArmBoard::Deviations ArmSim::deviations() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->board.deviations();
+}
+
+ArmBoard::StoredGroup ArmSim::storedGroup(int slot) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->board.storedGroup(slot);
+}
+
+bool ArmSim::isPlaying() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->board.advance(nowUs());
+    return d->board.isPlaying();
+}
+
+int ArmSim::playingSlot() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->board.advance(nowUs());
+    return d->board.playingSlot();
+}
+
+ArmBoard::Jog ArmSim::jog() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->board.jog();
+}
