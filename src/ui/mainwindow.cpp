@@ -116,11 +116,11 @@ void MainWindow::initViews()
     xyzSliderServos = {servo1Slider, servo2Slider};
     xyzTextServos = {servo1ValueLabel, servo2ValueLabel};
 
-    QStringList slots;
-    slots.reserve(255);
+    QStringList slotNames;
+    slotNames.reserve(255);
     for (int slot = 0; slot <= 254; ++slot)
-        slots << QString::number(slot);
-    comboBox_action->addItems(slots);
+        slotNames << QString::number(slot);
+    comboBox_action->addItems(slotNames);
 
     controlXYZ->setFocus();
 

@@ -1,6 +1,7 @@
 // Action groups stored on the controller: download into a slot, run, stop, erase all.
 #include "mainwindow.h"
 
+#include "languagetool.h"
 #include "protocol.h"
 
 #include <QComboBox>
