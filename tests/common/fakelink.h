@@ -1,0 +1,120 @@
+#pragma once
+
+// A recording stand-in for the serial link: it keeps every frame the window writes and
+// answers from a script, so window tests can count frames without a device.
+#include "controllerlink.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QThread>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class FakeLink : public ControllerLink
+{
+public:
+    // Given a frame the window wrote, the bytes the controller answers (may be empty).
+    using Replier = std::function<QByteArray(const QByteArray &frame)>;
+
+    bool open(const QString &device, QString *error) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (!openError.isEmpty()) {
+            if (error)
+                *error = openError;
+            return false;
+        }
+        opened = true;
+        openedDevice = device;
+        return true;
+    }
+    void close() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        opened = false;
+        cond.notify_all();
+    }
+    bool isOpen() const override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return opened;
+    }
+    bool writeFrame(const QByteArray &frame, QString *) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        written << frame;
+        if (replier)
+            rx += replier(frame);
+        cond.notify_all();
+        return true;
+    }
+    void waitForWritten() override {}
+    void discardInput() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        rx.clear();
+    }
+    QByteArray readUntilQuiet(int) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (!opened)
+            return QByteArray();
+        QByteArray out = rx;
+        rx.clear();
+        return out;
+    }
+
+    // ---- for tests ----
+    void setReplier(Replier r)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        replier = std::move(r);
+    }
+    void setOpenError(const QString &e)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        openError = e;
+    }
+    void inject(const QByteArray &bytes)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        rx += bytes;
+    }
+    QList<QByteArray> frames() const
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return written;
+    }
+    // Frames whose command byte is `command`.
+    QList<QByteArray> framesOf(int command) const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &f : frames())
+            if (f.size() > 3 && quint8(f[3]) == command)
+                out << f;
+        return out;
+    }
+    void clearFrames()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        written.clear();
+    }
+    QString device() const
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return openedDevice;
+    }
+
+private:
+    mutable std::mutex m;
+    std::condition_variable cond;
+    bool opened = false;
+    QString openedDevice;
+    QString openError;
+    QList<QByteArray> written;
+    QByteArray rx;
+    Replier replier;
+};

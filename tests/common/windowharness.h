@@ -1,0 +1,65 @@
+#pragma once
+
+// A main window driving a FakeLink, with every modal dialog answered from a script.
+#include "diag.h"
+#include "dialogs.h"
+#include "fakelink.h"
+#include "languagetool.h"
+#include "mainwindow.h"
+#include "resources.h"
+
+#include <QComboBox>
+#include <QStringList>
+#include <QtTest>
+
+#include <memory>
+
+struct WindowHarness {
+    FakeLink *link = nullptr; // owned by the window
+    std::unique_ptr<MainWindow> window;
+    QList<dialogs::Request> requests;
+    QStringList answers; // taken in order; an empty list answers "no" / cancel
+    QStringList ports{QStringLiteral("/dev/fake0")};
+
+    WindowHarness()
+    {
+        static bool loaded = [] {
+            vexlo::initResources();
+            LanguageTool::initLanguage(QStringLiteral("cn"));
+            LanguageTool::initLanguage(QStringLiteral("en"));
+            return true;
+        }();
+        Q_UNUSED(loaded);
+        dialogs::setResponder([this](const dialogs::Request &r) {
+            requests << r;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+        auto fake = std::make_unique<FakeLink>();
+        link = fake.get();
+        window = std::make_unique<MainWindow>(std::move(fake), [this] { return ports; });
+    }
+    ~WindowHarness()
+    {
+        window.reset();
+        dialogs::setResponder({});
+    }
+
+    // Answers the version probe with `servoType` and picks the first port; returns once
+    // the detection has been handled on the GUI thread.
+    void connectWithServoType(int servoType)
+    {
+        link->setReplier([servoType](const QByteArray &frame) -> QByteArray {
+            if (frame.size() == 4 && quint8(frame[3]) == 1)
+                return QByteArray::fromHex("55550401") + QByteArray(1, char(servoType))
+                       + QByteArray(1, '\0');
+            return QByteArray();
+        });
+        window->showSerialPort();
+        window->serialComboBox->setCurrentIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(window->currentServoType() == servoType, 3000);
+        // The reset that follows a successful detection marks the end of it.
+        QTRY_VERIFY_WITH_TIMEOUT(!link->framesOf(12).isEmpty(), 3000);
+        link->setReplier({});
+        link->clearFrames();
+    }
+};

@@ -1,0 +1,105 @@
+#include "controlorientionview.h"
+#include "toasttip.h"
+#include "windowharness.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+class TestWindowShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { diag::silence(); }
+    void frameAtStart();
+    void switchingLanguageRelabels();
+    void choosingTheCurrentLanguageDoesNothing();
+    void closeAsksAndNoKeepsRunning();
+    void closeYesStopsTheTickForGood();
+};
+
+void TestWindowShell::frameAtStart()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vexlo V2.2"));
+    QCOMPARE(w.maximumSize(), QSize(1400, 791));
+    QCOMPARE(w.tabWidget->currentIndex(), 0);
+    QCOMPARE(w.comboBox_action->count(), 255);
+    QCOMPARE(w.comboBox_action->itemText(254), QStringLiteral("254"));
+    QCOMPARE(w.lanComboBox->count(), 2);
+    // Start-up applies the ranges and home pose of an unknown servo type.
+    QCOMPARE(w.slider_servo1->minimum(), 200);
+    QCOMPARE(w.slider_servo1->value(), 226);
+    QCOMPARE(int(w.doubleSpinBox_servo5->value()), 408);
+    QCOMPARE(w.servo1Slider->maximum(), 500);
+    QVERIFY(!w.stepButton4->isEnabled());
+    QVERIFY(!w.windowIcon().isNull());
+    // The test runs under an English locale.
+    QCOMPARE(w.language(), QStringLiteral("en"));
+    QCOMPARE(w.tabWidget->tabText(0), _translate("en", "normal"));
+    QVERIFY(w.enWidget->isVisibleTo(&w));
+    // No port is open: the start-up reset went nowhere.
+    QVERIFY(h.link->frames().isEmpty());
+}
+
+void TestWindowShell::switchingLanguageRelabels()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    const QString addEn = w.Button_AddAction->text();
+    QVERIFY(addEn != QStringLiteral("添加动作"));
+    w.lanComboBox->setCurrentIndex(0);
+    QCOMPARE(w.language(), QStringLiteral("cn"));
+    QCOMPARE(w.Button_AddAction->text(), QStringLiteral("添加动作"));
+    QCOMPARE(w.label_time_2->text(), QStringLiteral("总时长:   "));
+    QCOMPARE(w.tabWidget->tabText(1), QStringLiteral("坐标控制模式"));
+    QCOMPARE(w.tableWidget->horizontalHeaderItem(2)->text(), QStringLiteral("时长(ms)"));
+    QCOMPARE(w.checkBox->text(), QStringLiteral("循环"));
+    QCOMPARE(w.controlXYZ->findChild<QPushButton *>(QStringLiteral("0"))->text(), QStringLiteral("复位"));
+    QVERIFY(!w.enWidget->isVisibleTo(&w));
+    w.lanComboBox->setCurrentIndex(1);
+    QCOMPARE(w.Button_AddAction->text(), addEn);
+    QCOMPARE(w.controlXYZ->findChild<QPushButton *>(QStringLiteral("0"))->text(), QStringLiteral("Reset"));
+    // Numbers shown in labels are never taken for texts.
+    QCOMPARE(w.servo1ValueLabel->text(), QStringLiteral("226"));
+}
+
+void TestWindowShell::choosingTheCurrentLanguageDoesNothing()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    w.Button_AddAction->setText(QStringLiteral("custom"));
+    w.lanComboBox->setCurrentIndex(1);
+    QCOMPARE(w.Button_AddAction->text(), QStringLiteral("custom"));
+}
+
+void TestWindowShell::closeAsksAndNoKeepsRunning()
+{
+    WindowHarness h;
+    QCloseEvent event;
+    QApplication::sendEvent(h.window.get(), &event);
+    QVERIFY(!event.isAccepted());
+    QCOMPARE(h.requests.size(), 1);
+    QCOMPARE(h.requests[0].kind, dialogs::Kind::Question);
+    QCOMPARE(h.requests[0].title, _translate("en", "ask"));
+    QCOMPARE(h.requests[0].text, _translate("en", "quit_confirm"));
+    QVERIFY(!h.window->tickStopped());
+    // The worker still serves tasks: a read of angles against an open port goes out.
+    h.window->showSerialPort();
+    h.window->serialComboBox->setCurrentIndex(0);
+    QTRY_VERIFY(!h.link->framesOf(1).isEmpty());
+}
+
+void TestWindowShell::closeYesStopsTheTickForGood()
+{
+    WindowHarness h;
+    h.answers << QStringLiteral("yes");
+    QCloseEvent event;
+    QApplication::sendEvent(h.window.get(), &event);
+    QVERIFY(event.isAccepted());
+    QVERIFY(h.window->tickStopped());
+}
+
+QTEST_MAIN(TestWindowShell)
+#include "tst_window_shell.moc"
