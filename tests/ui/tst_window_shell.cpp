@@ -16,6 +16,7 @@ private slots:
     void choosingTheCurrentLanguageDoesNothing();
     void closeAsksAndNoKeepsRunning();
     void closeYesStopsTheTickForGood();
+    void closingDuringALongTaskDoesNotWaitForIt();
 };
 
 void TestWindowShell::frameAtStart()
@@ -99,6 +100,28 @@ void TestWindowShell::closeYesStopsTheTickForGood()
     QApplication::sendEvent(h.window.get(), &event);
     QVERIFY(event.isAccepted());
     QVERIFY(h.window->tickStopped());
+}
+
+// The worker is in the middle of a minute-long frame of an online run when the user
+// confirms closing: the window goes away without waiting for the rest of it, and nothing
+// the worker still touches is destroyed under it (run under AddressSanitizer in CI).
+void TestWindowShell::closingDuringALongTaskDoesNotWaitForIt()
+{
+    auto h = std::make_unique<WindowHarness>();
+    MainWindow &w = *h->window;
+    h->connectWithServoType(1);
+    w.lineEdit_time->setText(QStringLiteral("60000"));
+    w.addAction();
+    w.Button_Run->click();
+    QTRY_COMPARE(h->link->framesOf(3).size(), 1);
+    h->answers << QStringLiteral("yes");
+    QElapsedTimer clock;
+    clock.start();
+    QCloseEvent event;
+    QApplication::sendEvent(&w, &event);
+    QVERIFY(event.isAccepted());
+    h.reset();
+    QVERIFY2(clock.elapsed() < 5000, "closing waited for the task under way");
 }
 
 QTEST_MAIN(TestWindowShell)
