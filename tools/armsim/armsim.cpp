@@ -350,16 +350,19 @@ void ArmSim::Private::takeFrames(qint64 now)
 
 void ArmSim::Private::onFrame(const QByteArray &frame, qint64 now)
 {
-    ReceivedFrame received{now, frame, {}};
     ArmBoard::Outcome outcome;
     {
         std::lock_guard<std::mutex> lock(mutex);
         outcome = board.handle(frame, now);
-        received.problem = outcome.problem;
+    }
+    const ReceivedFrame received{now, frame, outcome.problem};
+    // Logged before it becomes visible, so whoever waits for the frame finds its line.
+    logLine(received);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
         frames.append(received);
     }
     changed.notify_all();
-    logLine(received);
 
     const ShapedReply shaped = shapeReply(outcome.reply, ArmFault(fault.load()), lateMs.load(), rng);
     if (!shaped.bytes.isEmpty())
