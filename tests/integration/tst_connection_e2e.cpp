@@ -1,0 +1,255 @@
+// The window's own serial path against the simulated controller.
+#include "armsim.h"
+#include "diag.h"
+#include "dialogs.h"
+#include "languagetool.h"
+#include "mainwindow.h"
+#include "resources.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+QImage imageOf(const QString &resource)
+{
+    return QPixmap(resource).toImage();
+}
+
+bool showsImage(QLabel *label, const QString &resource)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage() == imageOf(resource);
+}
+
+// A window on the real serial link whose port selector offers the simulator's link.
+struct Rig {
+    QTemporaryDir dir;
+    QString linkPath = dir.filePath(QStringLiteral("arm"));
+    std::unique_ptr<ArmSim> sim;
+    std::unique_ptr<MainWindow> window;
+    QList<dialogs::Request> requests;
+
+    explicit Rig(int servoType = 1, bool startSim = true)
+    {
+        qputenv("VEXLO_EXTRA_PORTS", linkPath.toLocal8Bit());
+        dialogs::setResponder([this](const dialogs::Request &r) {
+            requests << r;
+            return QString();
+        });
+        if (startSim)
+            startSimulator(servoType);
+        window = std::make_unique<MainWindow>();
+    }
+    ~Rig()
+    {
+        window.reset();
+        sim.reset();
+        dialogs::setResponder({});
+        qunsetenv("VEXLO_EXTRA_PORTS");
+    }
+    void startSimulator(int servoType)
+    {
+        ArmSim::Options options;
+        options.servoType = servoType;
+        options.linkPath = linkPath;
+        sim = std::make_unique<ArmSim>(options);
+        QString error;
+        QVERIFY2(sim->start(&error), qPrintable(error));
+    }
+    // Presses the selector and chooses the simulator's entry.
+    bool choosePort()
+    {
+        window->showSerialPort();
+        const int index = window->serialComboBox->findText(linkPath);
+        if (index < 0)
+            return false;
+        window->serialComboBox->setCurrentIndex(index);
+        return true;
+    }
+    int framesWithCommand(int command) const
+    {
+        int n = 0;
+        for (const ArmSim::ReceivedFrame &f : sim->frames())
+            n += f.bytes.size() > 3 && quint8(f.bytes[3]) == command;
+        return n;
+    }
+};
+
+} // namespace
+
+class TestConnectionE2E : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void detectionReadsTheServoType_data();
+    void detectionReadsTheServoType();
+    void silentControllerIsGivenUp();
+    void unopenablePortShowsTheError();
+    void disconnectThroughTheSelector();
+    void pulledCableIsNoticedOnceAndReconnectDetectsAnew();
+    void framesFromThreeThreadsArriveWhole();
+};
+
+void TestConnectionE2E::initTestCase()
+{
+    diag::silence();
+    vexlo::initResources();
+    LanguageTool::initLanguage(QStringLiteral("cn"));
+    LanguageTool::initLanguage(QStringLiteral("en"));
+}
+
+void TestConnectionE2E::detectionReadsTheServoType_data()
+{
+    QTest::addColumn<int>("servoType");
+    QTest::addColumn<int>("gripperMin");
+    QTest::newRow("PWM servos") << 1 << 600;
+    QTest::newRow("bus servos") << 2 << 200;
+    QTest::newRow("another type") << 3 << 200;
+}
+
+void TestConnectionE2E::detectionReadsTheServoType()
+{
+    QFETCH(int, servoType);
+    QFETCH(int, gripperMin);
+    Rig rig(servoType);
+    QVERIFY(rig.choosePort());
+    QVERIFY(rig.window->link().isOpen());
+    QCOMPARE(rig.window->rememberedPort(), rig.linkPath);
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/connect.png")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->currentServoType(), servoType, 3000);
+    // The arm reset follows the detection, and the controls take the type's ranges.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    QCOMPARE(rig.window->slider_servo1->minimum(), gripperMin);
+    QVERIFY(rig.framesWithCommand(1) >= 1);
+    QVERIFY(rig.requests.isEmpty());
+    QVERIFY(rig.sim->garbageReceived().isEmpty());
+}
+
+void TestConnectionE2E::silentControllerIsGivenUp()
+{
+    Rig rig;
+    rig.sim->setFault(ArmFault::Silent);
+    QVERIFY(rig.choosePort());
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.requests.size(), 1, 6000);
+    QCOMPARE(rig.requests[0].title, _translate("en", "tip"));
+    QCOMPARE(rig.requests[0].text, _translate("en", "app_mode_tip"));
+    // Twenty tries of at least 100 ms each.
+    QVERIFY(clock.elapsed() >= 1900);
+    QCOMPARE(rig.framesWithCommand(1), 20);
+    QVERIFY(!rig.window->link().isOpen());
+    QVERIFY(rig.window->rememberedPort().isEmpty());
+    QCOMPARE(rig.window->serialComboBox->currentIndex(), -1);
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+}
+
+void TestConnectionE2E::unopenablePortShowsTheError()
+{
+    Rig rig(1, false);
+    // A plain file is offered like a device but is no serial port.
+    QFile plain(rig.linkPath);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(rig.choosePort());
+    QCOMPARE(rig.requests.size(), 1);
+    QCOMPARE(rig.requests[0].title, _translate("en", "serial_erro"));
+    QVERIFY(rig.requests[0].text.size() > _translate("en", "serial_erro_tip").size() - 2);
+    QVERIFY(!rig.requests[0].text.contains(QLatin1String("{}")));
+    QVERIFY(!rig.window->link().isOpen());
+    QVERIFY(rig.window->rememberedPort().isEmpty());
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+}
+
+void TestConnectionE2E::disconnectThroughTheSelector()
+{
+    Rig rig;
+    QVERIFY(rig.choosePort());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    rig.window->showSerialPort();
+    QCOMPARE(rig.window->serialComboBox->count(), 1);
+    QCOMPARE(rig.window->serialComboBox->itemText(0), _translate("en", "disconnect"));
+    QCOMPARE(rig.window->serialComboBox->currentIndex(), -1);
+    rig.window->serialComboBox->setCurrentIndex(0);
+    QVERIFY(!rig.window->link().isOpen());
+    QCOMPARE(rig.window->serialComboBox->currentIndex(), -1);
+    QVERIFY(rig.window->rememberedPort().isEmpty());
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+}
+
+void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
+{
+    Rig rig(2);
+    QSignalSpy lost(rig.window.get(), &MainWindow::disconnectSignal);
+    QVERIFY(rig.choosePort());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->currentServoType(), 2, 3000);
+    rig.sim->vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->rememberedPort().isEmpty(), 2000);
+    QVERIFY(!rig.window->link().isOpen());
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+    QVERIFY(rig.requests.isEmpty());
+    // Later checks find no remembered port and report nothing more.
+    const int reports = lost.size();
+    QTest::qWait(600);
+    QCOMPARE(lost.size(), reports);
+
+    // The arm comes back on another board: choosing it again detects from scratch.
+    rig.startSimulator(1);
+    QVERIFY(rig.choosePort());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->currentServoType(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    QCOMPARE(rig.window->slider_servo1->minimum(), 600);
+}
+
+// A slider storm on the GUI thread, a held jog on the tick and a long online-run frame
+// list on the worker at once: the simulator must see only whole, well-formed frames.
+void TestConnectionE2E::framesFromThreeThreadsArriveWhole()
+{
+    Rig rig;
+    QVERIFY(rig.choosePort());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    rig.sim->clearFrames();
+
+    rig.window->lineEdit_time->setText(QStringLiteral("30"));
+    for (int i = 0; i < 20; ++i)
+        rig.window->addAction();
+    rig.window->checkBox->setChecked(true);
+    rig.window->Button_Run->click();
+    QVERIFY(rig.window->isRunningOnline());
+
+    rig.window->tabWidget->setCurrentIndex(1);
+    rig.window->handleControlPressed(4);
+    QElapsedTimer clock;
+    clock.start();
+    int value = 600;
+    while (clock.elapsed() < 1500) {
+        rig.window->servo2Slider->setValue(value);
+        value = value == 2400 ? 600 : value + 1;
+        QCoreApplication::processEvents();
+    }
+    rig.window->handleControlReleased(4);
+    rig.window->Button_Run->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.window->isRunningOnline(), 3000);
+
+    QVERIFY(rig.sim->garbageReceived().isEmpty());
+    int jog = 0, moves = 0;
+    for (const ArmSim::ReceivedFrame &f : rig.sim->frames()) {
+        QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));
+        const int command = quint8(f.bytes[3]);
+        jog += command == 4;
+        moves += command == 3 && f.bytes.size() == 25;
+    }
+    QVERIFY(jog > 5);
+    QVERIFY(moves > 5);
+}
+
+QTEST_MAIN(TestConnectionE2E)
+#include "tst_connection_e2e.moc"
