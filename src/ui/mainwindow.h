@@ -270,6 +270,9 @@ private:
     std::atomic<bool> downloadRefused{false};
     // Set by the worker before it reports the end of a pass that had no frame to play.
     std::atomic<bool> lastPassEmpty{false};
+    // Passes of the online run queued and not yet over (GUI thread only). The end of a pass
+    // that another queued pass follows decides nothing, so a run never has two chains.
+    int onlinePassesQueued = 0;
 
     // Values the worker takes when a task starts, mirrored from GUI-owned widgets.
     mutable std::mutex actionsMutex;
