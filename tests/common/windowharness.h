@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 struct WindowHarness {
@@ -20,6 +21,11 @@ struct WindowHarness {
     QList<dialogs::Request> requests;
     QStringList answers; // taken in order; an empty list answers "no" / cancel
     QStringList ports{QStringLiteral("/dev/fake0")};
+    // Runs on every port listing, on the thread that lists: the tick lists the ports on
+    // every fifth run once a port is remembered, so a test can count ticks here or block
+    // to hold the tick still. Set it before connecting; it must not be changed while the
+    // tick may call it.
+    std::function<void()> onPortListing;
 
     WindowHarness()
     {
@@ -36,7 +42,11 @@ struct WindowHarness {
         });
         auto fake = std::make_unique<FakeLink>();
         link = fake.get();
-        window = std::make_unique<MainWindow>(std::move(fake), [this] { return ports; });
+        window = std::make_unique<MainWindow>(std::move(fake), [this] {
+            if (onPortListing)
+                onPortListing();
+            return ports;
+        });
     }
     ~WindowHarness()
     {
