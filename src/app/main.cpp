@@ -13,9 +13,8 @@ int main(int argc, char *argv[])
     LanguageTool::initLanguage(QStringLiteral("en"));
 
     // The working folder on the user's desktop; the program starts even without it.
-    const QString workFolder = QDir::home().filePath(QStringLiteral("Desktop/SundrelTemp"));
-    if (!QDir().mkpath(workFolder))
-        diag::line(QStringLiteral("cannot create the working folder %1").arg(workFolder));
+    if (vexlo::createWorkFolder(QDir::homePath()).isEmpty())
+        diag::line(QStringLiteral("cannot create the working folder under %1").arg(QDir::homePath()));
 
     QApplication app(argc, argv);
     MainWindow window;

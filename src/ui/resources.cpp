@@ -1,6 +1,7 @@
 #include "resources.h"
 
-#include <QtGlobal>
+#include <QDir>
+#include <QFileInfo>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void registerImages()
@@ -9,8 +10,18 @@ static void registerImages()
 }
 
 namespace vexlo {
+
 void initResources()
 {
     registerImages();
 }
+
+QString createWorkFolder(const QString &home)
+{
+    const QString folder = QDir(home).filePath(QStringLiteral("Desktop/SundrelTemp"));
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return folder;
+    return QString();
+}
+
 } // namespace vexlo

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QString>
+
 namespace vexlo {
+
 // Registers the compiled ":/images" resources; call before any widget exists.
 void initResources();
+
+// The working folder "SundrelTemp" in the "Desktop" folder of `home`, created with any
+// missing parent and left alone when present. Returns its path, or an empty text when it
+// could not be created (the program starts anyway).
+QString createWorkFolder(const QString &home);
+
 } // namespace vexlo

@@ -12,6 +12,9 @@ class TestWindowShell : public QObject
 private slots:
     void init() { diag::silence(); }
     void frameAtStart();
+    void startLanguageFollowsTheLocale_data();
+    void startLanguageFollowsTheLocale();
+    void workFolderIsCreatedOrLeftAlone();
     void switchingLanguageRelabels();
     void choosingTheCurrentLanguageDoesNothing();
     void closeAsksAndNoKeepsRunning();
@@ -42,6 +45,53 @@ void TestWindowShell::frameAtStart()
     QVERIFY(w.enWidget->isVisibleTo(&w));
     // No port is open: the start-up reset went nowhere.
     QVERIFY(h.link->frames().isEmpty());
+}
+
+void TestWindowShell::startLanguageFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("lan");
+    QTest::newRow("mainland Chinese") << "zh_CN" << "cn";
+    QTest::newRow("Chinese in Taiwan") << "zh_TW" << "cn";
+    QTest::newRow("Chinese in Hong Kong") << "zh_HK" << "cn";
+    QTest::newRow("Japanese") << "ja_JP" << "en";
+    QTest::newRow("German") << "de_DE" << "en";
+}
+
+void TestWindowShell::startLanguageFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, lan);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    WindowHarness h;
+    QLocale::setDefault(before);
+    MainWindow &w = *h.window;
+    QCOMPARE(w.language(), lan);
+    QCOMPARE(w.lanComboBox->currentIndex(), lan == QLatin1String("cn") ? 0 : 1);
+    QCOMPARE(w.enWidget->isVisibleTo(&w), lan == QLatin1String("en"));
+    QCOMPARE(w.Button_AddAction->text(), _translate(lan, "add_action"));
+    QCOMPARE(w.tabWidget->tabText(0), _translate(lan, "normal"));
+}
+
+void TestWindowShell::workFolderIsCreatedOrLeftAlone()
+{
+    QTemporaryDir home;
+    // No Desktop folder yet: it is made together with the working folder.
+    const QString folder = vexlo::createWorkFolder(home.path());
+    QCOMPARE(folder, home.filePath("Desktop/SundrelTemp"));
+    QVERIFY(QFileInfo(folder).isDir());
+    QFile keep(folder + "/keep.txt");
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    QCOMPARE(vexlo::createWorkFolder(home.path()), folder);
+    QVERIFY(QFileInfo::exists(folder + "/keep.txt"));
+    // A home where the folder cannot be made: a plain file stands in the way.
+    QTemporaryDir blocked;
+    QFile desktop(blocked.filePath("Desktop"));
+    QVERIFY(desktop.open(QIODevice::WriteOnly));
+    desktop.close();
+    QVERIFY(vexlo::createWorkFolder(blocked.path()).isEmpty());
 }
 
 void TestWindowShell::switchingLanguageRelabels()
