@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -11,6 +12,25 @@
 #include <termios.h>
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A one-servo move with no move time: 55 55 08 03 01 00 00 <id> <low> <high>.
+bool isOneServoMove(const QByteArray &frame)
+{
+    return frame.size() == 10 && quint8(frame[3]) == proto::CMD_MULT_SERVO_MOVE
+           && quint8(frame[4]) == 1;
+}
+
+int driverQueuedBytes(int fd)
+{
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
+}
+
+} // namespace
 
 // Lives in the link thread and alone touches the QSerialPort.
 class PortOwner : public QObject
@@ -59,6 +79,7 @@ public:
             m_port->close();
         m_port->clearError();
         m_link->m_portPending = 0;
+        m_lineFreeAt = Clock::time_point{};
         m_link->notifyTxProgress();
     }
 
@@ -76,14 +97,31 @@ public slots:
         m_pumpQueued = false;
         if (!m_port || !m_port->isOpen())
             return;
+        const int rate = m_link->m_lineRate.load();
         QByteArray frame;
-        // Feed the driver a frame at a time; the rest waits in the link's queue.
-        while (m_port->bytesToWrite() == 0 && m_link->takeNextFrame(&frame)) {
-            m_link->m_portPending += frame.size();
-            if (m_port->write(frame) != frame.size()) {
-                m_link->m_portPending = m_port->bytesToWrite();
+        for (;;) {
+            if (m_port->bytesToWrite() > 0)
+                break; // bytesWritten pumps again
+            // Feed the driver only as fast as the line drains it.
+            const auto now = Clock::now();
+            auto busyFor = m_lineFreeAt - now;
+            if (rate > 0) {
+                const int queued = driverQueuedBytes(int(m_port->handle()));
+                busyFor = std::max(busyFor, std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::microseconds(qint64(queued) * 1000000 / rate)));
+            }
+            if (rate > 0 && busyFor > std::chrono::milliseconds(SerialLink::kDriverLeadMs)) {
+                retryIn(busyFor - std::chrono::milliseconds(SerialLink::kDriverLeadMs));
                 break;
             }
+            if (!m_link->takeNextFrame(&frame))
+                break;
+            m_link->m_portPending += frame.size();
+            if (m_port->write(frame) != frame.size())
+                break;
+            if (rate > 0)
+                m_lineFreeAt = std::max(m_lineFreeAt, now)
+                               + std::chrono::microseconds(qint64(frame.size()) * 1000000 / rate);
         }
         m_link->m_portPending = m_port->bytesToWrite();
         m_link->notifyTxProgress();
@@ -98,6 +136,19 @@ public:
     }
 
 private:
+    void retryIn(Clock::duration delay)
+    {
+        if (m_retryArmed)
+            return;
+        m_retryArmed = true;
+        const int ms = int(std::max<qint64>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()));
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, [this] {
+            m_retryArmed = false;
+            pump();
+        });
+    }
+
     void ensurePort()
     {
         if (m_port)
@@ -121,6 +172,8 @@ private:
     SerialLink *m_link;
     QSerialPort *m_port = nullptr;
     std::atomic<bool> m_pumpQueued{false};
+    bool m_retryArmed = false;
+    Clock::time_point m_lineFreeAt{};
 };
 
 SerialLink::SerialLink(QObject *parent)
@@ -204,11 +257,39 @@ bool SerialLink::writeFrame(const QByteArray &frame, QString *error)
                 *error = QStringLiteral("Write timeout");
             return false;
         }
-        m_txQueue.push_back(frame);
-        m_txBytes += frame.size();
+        if (!replaceWaitingMove(frame)) {
+            m_txQueue.push_back(frame);
+            m_txBytes += frame.size();
+        }
     }
     m_owner->requestPump();
     return true;
+}
+
+bool SerialLink::replaceWaitingMove(const QByteArray &frame)
+{
+    if (!m_coalescing.load() || !isOneServoMove(frame))
+        return false;
+
+    // Only one-servo moves of other servos may stand after the one replaced, so the new
+    // position never overtakes a frame of another kind.
+    for (auto it = m_txQueue.rbegin(); it != m_txQueue.rend(); ++it) {
+        if (!isOneServoMove(*it))
+            return false;
+        if ((*it)[7] == frame[7]) {
+            // A number box sends its move twice on purpose; a repeat is never swallowed.
+            if (*it == frame)
+                return false;
+            *it = frame;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SerialLink::setLineRate(int bytesPerSecond)
+{
+    m_lineRate = std::max(0, bytesPerSecond);
 }
 
 bool SerialLink::takeNextFrame(QByteArray *frame)
@@ -238,13 +319,8 @@ void SerialLink::waitForWritten()
             return !m_open.load() || (m_txQueue.empty() && m_portPending.load() == 0);
         });
     }
-    while (m_open.load() && Clock::now() < deadline) {
-        const int fd = m_handle.load();
-        int queued = 0;
-        if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
-            break;
+    while (m_open.load() && Clock::now() < deadline && driverQueuedBytes(m_handle.load()) > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 void SerialLink::discardInput()

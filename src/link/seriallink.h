@@ -33,6 +33,12 @@ public:
     static constexpr int kRxCapacityBytes = 64 * 1024;
     // A single read stops after this many bytes even if the line never falls quiet.
     static constexpr int kMaxReadBytes = 4096;
+    // 9600 baud, 8N1: ten bits a byte.
+    static constexpr int kLineBytesPerSecond = 960;
+    // The driver gets the next frame when the line will be free within this time; frames
+    // beyond it wait in the link's queue, where a newer move of the same servo replaces a
+    // stale one instead of reaching the arm late.
+    static constexpr int kDriverLeadMs = 10;
 
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
@@ -47,12 +53,23 @@ public:
 
     QString deviceName() const;
 
+    // Bytes a second the line carries; 0 feeds the driver without modelling the line (a
+    // pseudo-terminal has no baud rate). Set before opening.
+    void setLineRate(int bytesPerSecond);
+    int lineRate() const { return m_lineRate.load(); }
+    // Whether a waiting one-servo move is replaced by a newer move of the same servo.
+    void setCoalescing(bool on) { m_coalescing = on; }
+
 signals:
     // The device reported an error that ended the connection (for instance a pulled cable).
     void portLost(const QString &reason);
 
 private:
     friend class PortOwner;
+
+    // Replaces a waiting one-servo move of the same servo; false when there is none that
+    // can be replaced without passing a frame of another kind.
+    bool replaceWaitingMove(const QByteArray &frame);
 
     // Called on the link thread by the owner.
     bool takeNextFrame(QByteArray *frame);
@@ -66,6 +83,8 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<int> m_handle{-1};
     std::atomic<qint64> m_portPending{0}; // bytes handed to QSerialPort and not yet written
+    std::atomic<int> m_lineRate{kLineBytesPerSecond};
+    std::atomic<bool> m_coalescing{true};
 
     mutable std::mutex m_txMutex;
     std::condition_variable m_txCond; // room in the queue, or the queue drained

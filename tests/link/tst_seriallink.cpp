@@ -74,6 +74,8 @@ private slots:
     void discardDropsLeftovers();
     void readFailsWhenThePortClosesMeanwhile();
     void framesFromThreeThreadsArriveWhole();
+    void idleLineSendsEveryMove();
+    void busyLineReplacesStaleMovesInPlace();
 };
 
 void TestSerialLink::opensAPseudoTerminalAndWritesWholeFrames()
@@ -211,6 +213,66 @@ void TestSerialLink::framesFromThreeThreadsArriveWhole()
     }
     QCOMPARE(total, received.size());
     QVERIFY(frames.size() > 0);
+}
+
+// A number-box change sends two identical moves back to back; on an idle line both go out.
+void TestSerialLink::idleLineSendsEveryMove()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    link.writeComData(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(4, 900));
+    link.writeComData(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(4, 900));
+    link.waitForWritten();
+    const QByteArray move = proto::buildFrame(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(4, 900)).bytes;
+    QCOMPARE(far.readQuiet(), move + move);
+}
+
+// A drag outruns the 9600-baud line: moves of the same servo that still wait are replaced
+// by the newest, a move never overtakes a frame of another kind, and the last position
+// always arrives.
+void TestSerialLink::busyLineReplacesStaleMovesInPlace()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    QByteArray received;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load())
+            received += far.readQuiet(20);
+    });
+    const int jogAfter = 150;
+    for (int position = 1000; position < 1300; ++position) {
+        link.writeComData(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(2, position));
+        if (position == 1000 + jogAfter)
+            link.writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(0, 8, 0));
+    }
+    link.waitForWritten();
+    QTest::qWait(100);
+    stop = true;
+    reader.join();
+
+    const QList<QByteArray> frames = proto::getCmdList(received);
+    QList<int> positions;
+    int jogAt = -1;
+    for (const QByteArray &f : frames) {
+        if (quint8(f[3]) == proto::CMD_XYZ_CONTROL) {
+            QCOMPARE(jogAt, -1);
+            jogAt = positions.size();
+            continue;
+        }
+        QCOMPARE(f.size(), 10);
+        QCOMPARE(int(quint8(f[7])), 2);
+        positions << (quint8(f[8]) | (quint8(f[9]) << 8));
+    }
+    QVERIFY(jogAt > 0);
+    // The move written just before the jog went out just before it.
+    QCOMPARE(positions.at(jogAt - 1), 1000 + jogAfter);
+    QCOMPARE(positions.last(), 1299);
+    for (int i = 1; i < positions.size(); ++i)
+        QVERIFY(positions[i] > positions[i - 1]);
+    QVERIFY2(positions.size() < 100, "stale moves were not replaced");
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)
