@@ -47,6 +47,7 @@ void MainWindow::runOnlineClick()
     if (!runningOnline.load()) {
         runningOnline = true;
         setRunFace(true);
+        ++onlinePassesQueued;
         taskQueue.put(RUN_ONLINE);
     } else {
         // The pass under way ends after its current frame's wait.
@@ -83,6 +84,12 @@ void MainWindow::runonlineSetIndex(int index)
 
 void MainWindow::handleRunonlineOver()
 {
+    // A start clicked while a stopped pass was still finishing queued a pass of its own;
+    // that later pass carries the run on, and its end decides how the run goes on.
+    if (onlinePassesQueued > 0)
+        --onlinePassesQueued;
+    if (onlinePassesQueued > 0)
+        return;
     if (!portIsOpen()) {
         runningOnline = false;
         showInfo(QStringLiteral("runonline_stop"), QStringLiteral("disconnect_to_stop"));
@@ -91,6 +98,7 @@ void MainWindow::handleRunonlineOver()
     }
     // A pass with nothing to play ends the run rather than queueing pass after empty pass.
     if (checkBox->isChecked() && runningOnline.load() && !lastPassEmpty.load()) {
+        ++onlinePassesQueued;
         taskQueue.put(RUN_ONLINE);
         emit runonlineSetIndexSignal(0);
         return;

@@ -1,0 +1,125 @@
+#pragma once
+
+// Small helpers shared by the window tests of stored groups and the online run.
+#include "toasttip.h"
+#include "windowharness.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace groups {
+
+constexpr int kMove = 3;
+constexpr int kRunStored = 6;
+constexpr int kStopStored = 7;
+constexpr int kErase = 8;
+constexpr int kDownload = 25;
+
+// The kind of the notice on show, told by its icon: "success", "error", "info" or empty.
+inline QString toastKind(const ToastTip *tip)
+{
+    const QPixmap shown = tip->statusImg->pixmap(Qt::ReturnByValue);
+    if (shown.isNull())
+        return QString();
+    const QImage image = shown.toImage();
+    for (const QString &kind : {QStringLiteral("success"), QStringLiteral("error"),
+                               QStringLiteral("info")}) {
+        const QImage icon = QPixmap(QStringLiteral(":/images/%1.png").arg(kind))
+                                .scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .toImage();
+        if (icon == image)
+            return kind;
+    }
+    return QStringLiteral("?");
+}
+
+inline QString toastText(const MainWindow &w)
+{
+    return w.toast()->tipLabel->text();
+}
+
+inline QString en(const char *key)
+{
+    return _translate(QStringLiteral("en"), QLatin1String(key));
+}
+
+// Appends one frame per duration, with the sliders as they are.
+inline void addFrames(MainWindow &w, const QList<int> &durations)
+{
+    for (int duration : durations) {
+        w.lineEdit_time->setText(QString::number(duration));
+        w.addAction();
+    }
+}
+
+inline void addFrames(MainWindow &w, int count, int duration)
+{
+    QList<int> durations;
+    for (int i = 0; i < count; ++i)
+        durations << duration;
+    addFrames(w, durations);
+}
+
+inline int u16At(const QByteArray &frame, int at)
+{
+    return quint8(frame.at(at)) | (quint8(frame.at(at + 1)) << 8);
+}
+
+struct Download {
+    int slot, count, index, duration;
+};
+
+inline Download decodeDownload(const QByteArray &frame)
+{
+    return {quint8(frame.at(4)), quint8(frame.at(5)), quint8(frame.at(6)), u16At(frame, 8)};
+}
+
+// The duration of a whole-frame move (six servos); -1 for any other move.
+inline int moveDuration(const QByteArray &frame)
+{
+    if (frame.size() != 25 || quint8(frame.at(4)) != 6)
+        return -1;
+    return u16At(frame, 5);
+}
+
+inline QList<int> moveDurations(const FakeLink &link)
+{
+    QList<int> out;
+    for (const QByteArray &frame : link.framesOf(kMove))
+        out << moveDuration(frame);
+    return out;
+}
+
+// The controller's acknowledgement of a stored frame.
+inline FakeLink::Replier acknowledgeDownloads()
+{
+    return [](const QByteArray &frame) {
+        return quint8(frame.at(3)) == kDownload ? QByteArray::fromHex("55550219") : QByteArray();
+    };
+}
+
+inline bool showsPlay(const MainWindow &w)
+{
+    return w.Button_Run->styleSheet().contains(QLatin1String("play-online.png"))
+           && !w.Button_Run->styleSheet().contains(QLatin1String("pause-online.png"));
+}
+
+inline bool showsPause(const MainWindow &w)
+{
+    return w.Button_Run->styleSheet().contains(QLatin1String("pause-online.png"))
+           && !w.Button_Run->styleSheet().contains(QLatin1String("play-online.png"));
+}
+
+inline int informationCount(const WindowHarness &h, const QString &title, const QString &text)
+{
+    int n = 0;
+    for (const dialogs::Request &r : h.requests)
+        if (r.kind == dialogs::Kind::Information && r.title == title && r.text == text)
+            ++n;
+    return n;
+}
+
+} // namespace groups

@@ -1,0 +1,352 @@
+// The online run through the window over a recording link: start refusals, one pass,
+// the loop, stopping, a start behind a download, and a port lost during a pass.
+#include "groupsupport.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+
+using namespace groups;
+
+class TestOnline : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { diag::silence(); }
+
+    void startRefusals_data();
+    void startRefusals();
+    void oneFramePlaysOnceAndEnds();
+    void loopReplaysFromRowZeroUntilItEnds_data();
+    void loopReplaysFromRowZeroUntilItEnds();
+    void stopTakesEffectAfterTheCurrentWait();
+    void stopThenStartWithinOneWaitPlaysOnePassMore_data();
+    void stopThenStartWithinOneWaitPlaysOnePassMore();
+    void startDuringADownloadWaitsForIt();
+    void portLostDuringAPass_data();
+    void portLostDuringAPass();
+    void tableEmptiedDuringALoopEndsTheRun();
+};
+
+namespace {
+
+QList<int> indices(const QSignalSpy &spy)
+{
+    QList<int> out;
+    for (const QList<QVariant> &call : spy)
+        out << call.at(0).toInt();
+    return out;
+}
+
+int overBoxes(const WindowHarness &h)
+{
+    const QString over = en("runonline_over");
+    return informationCount(h, over, over);
+}
+
+// Queues an erase behind whatever the worker holds and waits until it goes out, so
+// every pass queued before it has been played by then.
+void drainWorker(WindowHarness &h)
+{
+    const int before = h.link->framesOf(kErase).size();
+    h.window->Button_AllDelect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(h.link->framesOf(kErase).size() == before + 1, 10000);
+}
+
+void expectRunEnded(const WindowHarness &h)
+{
+    QVERIFY(!h.window->isRunningOnline());
+    QVERIFY(showsPlay(*h.window));
+}
+
+} // namespace
+
+void TestOnline::startRefusals_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QString>("toastKey");
+    QTest::addColumn<QString>("boxTitleKey");
+    QTest::addColumn<QString>("boxTextKey");
+    QTest::newRow("port closed") << false << 1 << "connect_first" << QString() << QString();
+    QTest::newRow("port closed and empty table")
+        << false << 0 << "connect_first" << QString() << QString();
+    QTest::newRow("empty table") << true << 0 << QString() << "runonline" << "add_action_first";
+}
+
+void TestOnline::startRefusals()
+{
+    QFETCH(bool, connected);
+    QFETCH(int, frames);
+    QFETCH(QString, toastKey);
+    QFETCH(QString, boxTitleKey);
+    QFETCH(QString, boxTextKey);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    if (connected)
+        h.connectWithServoType(1);
+    addFrames(w, frames, 50);
+
+    w.Button_Run->click();
+    if (toastKey.isEmpty()) {
+        QVERIFY(!w.toast()->isShow);
+    } else {
+        QCOMPARE(toastText(w), en(qPrintable(toastKey)));
+        QCOMPARE(toastKind(w.toast()), QStringLiteral("info"));
+    }
+    QCOMPARE(h.requests.size(), boxTitleKey.isEmpty() ? 0 : 1);
+    if (!boxTitleKey.isEmpty()) {
+        QCOMPARE(h.requests[0].kind, dialogs::Kind::Information);
+        QCOMPARE(h.requests[0].title, en(qPrintable(boxTitleKey)));
+        QCOMPARE(h.requests[0].text, en(qPrintable(boxTextKey)));
+    }
+    QVERIFY(!w.isRunningOnline());
+    QVERIFY(showsPlay(w));
+    QCOMPARE(w.pendingTasks(), 0);
+    QVERIFY(h.link->frames().isEmpty());
+}
+
+void TestOnline::oneFramePlaysOnceAndEnds()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    w.slider_servo3->setValue(1234);
+    addFrames(w, {50});
+    w.tableWidget->clearSelection();
+    h.link->clearFrames();
+    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+
+    w.Button_Run->click();
+    QVERIFY(w.isRunningOnline());
+    QVERIFY(showsPause(w));
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    expectRunEnded(h);
+    QCOMPARE(h.requests.size(), 1);
+    QCOMPARE(h.requests[0].title, en("runonline_over"));
+
+    const QList<QByteArray> moves = h.link->framesOf(kMove);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moveDuration(moves[0]), 50);
+    QCOMPARE(quint8(moves[0].at(13)), quint8(3));
+    QCOMPARE(u16At(moves[0], 14), 1234);
+    QCOMPARE(indices(marks), QList<int>{0});
+    QCOMPARE(w.tableWidget->currentRow(), 0);
+    QVERIFY(w.tableWidget->item(0, 2)->isSelected());
+    QVERIFY(!w.tableWidget->item(0, 0)->icon().isNull());
+}
+
+// With the loop ticked, every pass after the first starts again from row 0, until the
+// stop click or until the box is unticked, and the run then ends with one box.
+void TestOnline::loopReplaysFromRowZeroUntilItEnds_data()
+{
+    QTest::addColumn<bool>("byUnticking");
+    QTest::newRow("stop click") << false;
+    QTest::newRow("loop box unticked") << true;
+}
+
+void TestOnline::loopReplaysFromRowZeroUntilItEnds()
+{
+    QFETCH(bool, byUnticking);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    addFrames(w, {40, 60});
+    w.checkBox->setChecked(true);
+    h.link->clearFrames();
+    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+
+    w.Button_Run->click();
+    QTRY_VERIFY_WITH_TIMEOUT(h.link->framesOf(kMove).size() >= 5, 5000);
+    QVERIFY(w.isRunningOnline());
+    QCOMPARE(overBoxes(h), 0);
+    if (byUnticking)
+        w.checkBox->setChecked(false);
+    else
+        w.Button_Run->click();
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    expectRunEnded(h);
+    drainWorker(h);
+    QCOMPARE(overBoxes(h), 1);
+
+    const QList<int> durations = moveDurations(*h.link);
+    for (int i = 0; i < durations.size(); ++i)
+        QCOMPARE(durations[i], i % 2 == 0 ? 40 : 60);
+    // Unticking lets the pass under way run to its end; a stop ends it after its frame.
+    if (byUnticking)
+        QCOMPARE(durations.size() % 2, 0);
+
+    // Row 0 is marked at once when a pass ends, then again as its frame goes out.
+    const QList<int> marked = indices(marks);
+    QCOMPARE(marked.value(0), 0);
+    for (int i = 0; i + 1 < marked.size(); ++i) {
+        if (marked[i] == 1)
+            QCOMPARE(marked[i + 1], 0);
+    }
+    QVERIFY(marked.count(0) > durations.count(40));
+}
+
+void TestOnline::stopTakesEffectAfterTheCurrentWait()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    addFrames(w, {300, 300});
+    w.checkBox->setChecked(true);
+    h.link->clearFrames();
+
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    w.Button_Run->click();
+    // The click itself only clears the flag and shows play; the pass still waits.
+    QVERIFY(!w.isRunningOnline());
+    QVERIFY(showsPlay(w));
+    QCOMPARE(overBoxes(h), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    expectRunEnded(h);
+    drainWorker(h);
+    QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    QCOMPARE(overBoxes(h), 1);
+}
+
+// The finishing pass sees the run going again and plays on; the pass queued by the second
+// click follows it from row 0. The run then goes on as one run: one chain of passes, one
+// box at its end, nothing played after it.
+void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::newRow("once") << false;
+    QTest::newRow("loop") << true;
+}
+
+void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
+{
+    QFETCH(bool, loop);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    addFrames(w, {200, 100});
+    w.checkBox->setChecked(loop);
+    h.link->clearFrames();
+    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    w.Button_Run->click();
+    w.Button_Run->click();
+    QVERIFY(w.isRunningOnline());
+    QVERIFY(showsPause(w));
+
+    if (loop) {
+        QTRY_VERIFY_WITH_TIMEOUT(h.link->framesOf(kMove).size() >= 7, 5000);
+        QCOMPARE(overBoxes(h), 0);
+        w.Button_Run->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    expectRunEnded(h);
+    drainWorker(h);
+    QCOMPARE(overBoxes(h), 1);
+    QCOMPARE(h.requests.size(), 1);
+
+    const QList<int> durations = moveDurations(*h.link);
+    if (!loop) {
+        QCOMPARE(durations, (QList<int>{200, 100, 200, 100}));
+        QCOMPARE(indices(marks), (QList<int>{0, 1, 0, 1}));
+    } else {
+        // One chain: frames strictly alternate, and the stop ends it after one frame's wait.
+        for (int i = 0; i < durations.size(); ++i)
+            QCOMPARE(durations[i], i % 2 == 0 ? 200 : 100);
+    }
+}
+
+void TestOnline::startDuringADownloadWaitsForIt()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    addFrames(w, {30, 30, 30});
+    h.link->clearFrames();
+    h.link->setReplier(acknowledgeDownloads());
+
+    w.Button_Download->click();
+    w.Button_Run->click();
+    QVERIFY(w.isRunningOnline());
+    QVERIFY(showsPause(w));
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    QCOMPARE(toastText(w), en("download_success"));
+
+    QList<int> commands;
+    for (const QByteArray &frame : h.link->frames())
+        commands << quint8(frame.at(3));
+    QCOMPARE(commands, (QList<int>{kDownload, kDownload, kDownload, kMove, kMove, kMove}));
+}
+
+void TestOnline::portLostDuringAPass_data()
+{
+    QTest::addColumn<bool>("byTheUser");
+    QTest::newRow("device fails") << false;
+    QTest::newRow("user disconnects") << true;
+}
+
+void TestOnline::portLostDuringAPass()
+{
+    QFETCH(bool, byTheUser);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    addFrames(w, {150, 150, 150});
+    h.link->clearFrames();
+    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    if (byTheUser) {
+        w.showSerialPort();
+        w.serialComboBox->setCurrentIndex(0);
+    } else {
+        h.link->close();
+    }
+    QVERIFY(!h.link->isOpen());
+    // A click meant to stop meets the closed port first.
+    w.Button_Run->click();
+    QCOMPARE(toastText(w), en("connect_first"));
+    QVERIFY(w.isRunningOnline());
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        informationCount(h, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
+    expectRunEnded(h);
+    QCOMPARE(h.requests.size(), 1);
+    QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    // The pass played on with its marks.
+    QCOMPARE(indices(marks), (QList<int>{0, 1, 2}));
+}
+
+// Clearing the list is allowed during a run: the pass under way plays its copy, and the
+// next pass, finding nothing to play, ends the run instead of looping at once.
+void TestOnline::tableEmptiedDuringALoopEndsTheRun()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    addFrames(w, {150, 150});
+    w.checkBox->setChecked(true);
+    h.link->clearFrames();
+
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    h.answers << QStringLiteral("yes");
+    w.deleteAllAction();
+    QCOMPARE(w.tableWidget->rowCount(), 0);
+    // A stop click now meets the empty table and only shows its box.
+    w.Button_Run->click();
+    QCOMPARE(h.requests.last().title, en("runonline"));
+    QCOMPARE(h.requests.last().text, en("add_action_first"));
+    QVERIFY(w.isRunningOnline());
+
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    expectRunEnded(h);
+    QCOMPARE(moveDurations(*h.link), (QList<int>{150, 150}));
+    QCOMPARE(w.pendingTasks(), 0);
+}
+
+QTEST_MAIN(TestOnline)
+#include "tst_online.moc"
