@@ -1,16 +1,14 @@
 #include "diag.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 #include <cstdio>
+#include <mutex>
 
 namespace diag {
 namespace {
 
-QMutex &sinkMutex()
+std::mutex &sinkMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -24,7 +22,7 @@ Sink &currentSink()
 
 void line(const QString &text)
 {
-    QMutexLocker lock(&sinkMutex());
+    std::lock_guard<std::mutex> lock(sinkMutex());
     if (currentSink()) {
         currentSink()(text);
         return;
@@ -37,7 +35,7 @@ void line(const QString &text)
 
 Sink setSink(Sink sink)
 {
-    QMutexLocker lock(&sinkMutex());
+    std::lock_guard<std::mutex> lock(sinkMutex());
     Sink old = std::move(currentSink());
     currentSink() = std::move(sink);
     return old;
