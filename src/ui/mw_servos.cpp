@@ -11,20 +11,35 @@
 
 namespace {
 
-// Holds back one-servo moves while the system itself moves the controls.
+// Holds back one-servo moves while the system itself moves the controls. It puts the
+// flag back as it found it, so a change made inside another one does not end the outer
+// one's quiet early.
 class QuietControls
 {
 public:
     explicit QuietControls(bool &flag)
         : m_flag(flag)
+        , m_before(flag)
     {
         m_flag = true;
     }
-    ~QuietControls() { m_flag = false; }
+    ~QuietControls() { m_flag = m_before; }
+    QuietControls(const QuietControls &) = delete;
+    QuietControls &operator=(const QuietControls &) = delete;
 
 private:
     bool &m_flag;
+    bool m_before;
 };
+
+// The coupling only runs when a slider's value changes; a box that holds a value of its
+// own (typed or wheeled, its edit not ended) beside a slider that already stands where the
+// system puts it would go on showing that value.
+void alignBoxes(const QList<QSlider *> &sliders, const QList<SpinBox *> &boxes)
+{
+    for (int i = 0; i < sliders.size() && i < boxes.size(); ++i)
+        boxes[i]->setValue(sliders[i]->value());
+}
 
 int idFromName(const QString &name)
 {
@@ -101,8 +116,10 @@ void MainWindow::resetArm()
         sliderServos[i]->setValue(channels[size_t(i)].home);
     for (int i = 0; i < 2; ++i)
         xyzSliderServos[i]->setValue(coordinate[size_t(i)].home);
+    alignBoxes(sliderServos, textServos);
     setJog(0, 0, 0);
 }
+
 
 void MainWindow::resetServos()
 {
@@ -113,6 +130,7 @@ void MainWindow::resetServos()
         slider->setValue(centre);
     for (QSlider *slider : qAsConst(xyzSliderServos))
         slider->setValue(centre);
+    alignBoxes(sliderServos, textServos);
     writeComData(proto::CMD_MULT_SERVO_MOVE, proto::centreMove(centre));
 }
 

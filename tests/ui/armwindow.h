@@ -1,0 +1,152 @@
+#pragma once
+
+// A window over the recording link whose tick can be counted and held still, and the
+// frames of the arm controls written out byte by byte.
+#include "windowharness.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <chrono>
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
+
+// The tick lists the serial ports on every fifth run once a port is remembered. Blocking
+// there holds the tick before it looks at the jog values, so a test can act between two
+// ticks and then see what the next ones send.
+class TickGate
+{
+public:
+    // The port-listing hook.
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_listings;
+        m_cond.notify_all();
+        if (!m_holding || m_openForGood)
+            return;
+        m_blocked = true;
+        m_cond.notify_all();
+        m_cond.wait(lock, [this] { return !m_holding || m_openForGood; });
+        m_blocked = false;
+    }
+
+    // The next listing blocks; returns true once the tick is blocked in it.
+    bool hold(int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_holding = true;
+        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [this] { return m_blocked; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_cond.notify_all();
+    }
+
+    // Returns true once `more` listings have begun after this call: every tick run that
+    // began before it has then ended, and so have the four after it.
+    bool waitListings(int more, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int target = m_listings + more;
+        return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [this, target] { return m_listings >= target; });
+    }
+
+    void openForGood()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openForGood = true;
+        m_cond.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    int m_listings = 0;
+    bool m_holding = false;
+    bool m_blocked = false;
+    bool m_openForGood = false;
+};
+
+struct ArmWindow {
+    TickGate gate;
+    WindowHarness h;
+    MainWindow &w;
+
+    ArmWindow()
+        : w(*h.window)
+    {
+        h.onPortListing = [this] { gate.pass(); };
+    }
+    ~ArmWindow()
+    {
+        // The tick must be free to end before the window joins it.
+        gate.openForGood();
+        // A number box that still has the focus ends its edit when the window goes; let
+        // that happen while the whole window is alive, not while it is being taken down.
+        w.hide();
+    }
+
+    // Shown and active, so focus and key events behave as on a desktop.
+    bool showActive()
+    {
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    }
+
+    QList<QByteArray> frames() const { return h.link->frames(); }
+};
+
+namespace armframes {
+
+inline QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+inline QByteArray reset()
+{
+    return bytes({0x55, 0x55, 0x02, 0x0C});
+}
+
+// One-servo move in the shortest time.
+inline QByteArray move(int id, int position)
+{
+    return bytes({0x55, 0x55, 0x08, 0x03, 1, 0, 0, id, position & 0xFF, position >> 8});
+}
+
+inline QByteArray emptyMove()
+{
+    return bytes({0x55, 0x55, 0x02, 0x03});
+}
+
+// All six servos to `centre` in 1000 ms.
+inline QByteArray centre(int centre)
+{
+    QByteArray out = bytes({0x55, 0x55, 0x17, 0x03, 6, 0xE8, 0x03});
+    for (int id = 1; id <= 6; ++id)
+        out += bytes({id, centre & 0xFF, centre >> 8});
+    return out;
+}
+
+inline QByteArray jog(int x, int y, int z)
+{
+    return bytes({0x55, 0x55, 0x05, 0x04, x & 0xFF, y & 0xFF, z & 0xFF});
+}
+
+inline QByteArray devSet(int id, int byte)
+{
+    return bytes({0x55, 0x55, 0x04, 0x0A, id, byte});
+}
+
+} // namespace armframes
