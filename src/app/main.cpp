@@ -16,6 +16,11 @@ int main(int argc, char *argv[])
     if (vexlo::createWorkFolder(QDir::homePath()).isEmpty())
         diag::line(QStringLiteral("cannot create the working folder under %1").arg(QDir::homePath()));
 
+    // Scale the window and pick the high-resolution pixmaps on dense screens; both must be
+    // set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
     QApplication app(argc, argv);
     MainWindow window;
     window.show();

@@ -1,0 +1,14 @@
+# Start-up, memory and link-lag figures gathered by scripts/bench, and the screenshot
+# program of scripts/screenshot.
+
+# Start-up to first paint and memory after start: the program's own start-up, the
+# floor of a bare Qt Widgets window, and the runner that times both.
+add_executable(bench_firstpaint startup/vexlo_start.cpp startup/firstpaint.h)
+target_link_libraries(bench_firstpaint PRIVATE vexlo_ui)
+add_executable(bench_floorwindow startup/floor_window.cpp startup/firstpaint.h)
+target_link_libraries(bench_floorwindow PRIVATE Qt5::Widgets)
+add_executable(bench_coldstart startup/coldstart.cpp)
+
+# Slider change to frame at the simulated arm, on a paced 9600-baud line.
+add_executable(bench_linklag bench_linklag.cpp pacedline.cpp pacedline.h)
+target_link_libraries(bench_linklag PRIVATE vexlo_ui armsim)
