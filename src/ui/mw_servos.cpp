@@ -63,6 +63,9 @@ void MainWindow::initServoSignals()
     connect(servo2Slider, &QSlider::valueChanged, this,
             [this] { xyzSliderServoValuechange(QStringLiteral("slider_servo2")); });
     connect(Button_ReSetServos, &QPushButton::clicked, this, &MainWindow::resetServos);
+    // The worker's read-backs cross to this thread queued; unregistered, the list would
+    // never arrive.
+    qRegisterMetaType<QList<int>>("QList<int>");
     connect(this, &MainWindow::read_change_signal, this, &MainWindow::read_change_ui);
 }
 

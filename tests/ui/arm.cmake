@@ -1,3 +1,4 @@
 # Arm control in the window, over the recording link: servo channels, deviations, the
 # coordinate jog from the pad and from the keyboard.
 vexlo_add_test(tst_servos SOURCES tst_servos.cpp armwindow.h LIBS vexlo_ui LABEL unit)
+vexlo_add_test(tst_deviation SOURCES tst_deviation.cpp armwindow.h LIBS vexlo_ui LABEL unit)
