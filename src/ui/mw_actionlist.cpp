@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QTableWidget>
 
+#include <limits>
+
 namespace {
 
 constexpr int kMarkerColumn = 0;
@@ -36,6 +38,117 @@ bool parseWholeNumber(const QString &text, qint64 *value)
     return ok;
 }
 
+// A cell of the action table. It keeps its number as a number and makes the text only
+// when the cell is painted or read, and its alignment is fixed rather than stored per
+// cell: a list of 100,000 frames fills 900,000 cells, and every allocation spared per
+// cell counts. A text written into a number cell (the duration editor, setText) is taken
+// only when it is a whole number, so the cell always shows a number that a frame can hold.
+class TableCell final : public QTableWidgetItem
+{
+public:
+    static TableCell *number(qint64 value, Qt::ItemFlags flags)
+    {
+        auto *cell = new TableCell(Qt::AlignCenter);
+        cell->m_hasNumber = true;
+        cell->m_number = value;
+        cell->setFlags(flags);
+        return cell;
+    }
+    static TableCell *marker()
+    {
+        auto *cell = new TableCell(Qt::AlignRight | Qt::AlignVCenter);
+        cell->setFlags(kMarkerFlags);
+        return cell;
+    }
+
+    QTableWidgetItem *clone() const override { return new TableCell(*this); }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_hasNumber ? QVariant(QString::number(m_number)) : QVariant();
+        case Qt::TextAlignmentRole:
+            return int(m_alignment);
+        default:
+            return QTableWidgetItem::data(role);
+        }
+    }
+
+    void setData(int role, const QVariant &value) override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            qint64 number = 0;
+            if (m_hasNumber && parseWholeNumber(value.toString(), &number))
+                setNumber(number);
+            return;
+        }
+        case Qt::TextAlignmentRole: {
+            const Qt::Alignment alignment(value.toInt());
+            if (alignment != m_alignment) {
+                m_alignment = alignment;
+                notify();
+            }
+            return;
+        }
+        default:
+            QTableWidgetItem::setData(role, value);
+        }
+    }
+
+    void setNumber(qint64 value)
+    {
+        if (m_hasNumber && value == m_number)
+            return;
+        m_hasNumber = true;
+        m_number = value;
+        notify();
+    }
+
+private:
+    explicit TableCell(Qt::Alignment alignment) : QTableWidgetItem(UserType), m_alignment(alignment) {}
+    TableCell(const TableCell &) = default;
+
+    // Tells the table that the cell changed, exactly as a stored text would.
+    void notify() { setFlags(flags()); }
+
+    bool m_hasNumber = false;
+    qint64 m_number = 0;
+    Qt::Alignment m_alignment;
+};
+
+// Writes a number into a cell, reusing the cell that is there.
+void setCellNumber(QTableWidget *table, int row, int column, qint64 value, Qt::ItemFlags flags)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (auto *cell = dynamic_cast<TableCell *>(item))
+        cell->setNumber(value);
+    else
+        table->setItem(row, column, TableCell::number(value, flags));
+}
+
+// "{:.3f}s" of the total in seconds; exact for every total that fits 64 bits, and a
+// close figure rather than a wrapped one beyond.
+QString totalText(const ActionList &frames)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    qint64 total = 0;
+    for (const ActionInfo &frame : frames) {
+        if (frame.duration < 0 || frame.duration > kMax - total) {
+            long double wide = 0;
+            for (const ActionInfo &f : frames)
+                wide += f.duration;
+            return QString::asprintf("%.3fs", double(wide / 1000));
+        }
+        total += frame.duration;
+    }
+    return QString::asprintf("%lld.%03llds", static_cast<long long>(total / 1000),
+                             static_cast<long long>(total % 1000));
+}
+
 } // namespace
 
 void MainWindow::initActionListSignals()
@@ -55,16 +168,13 @@ void MainWindow::initActionListSignals()
 
 // ---- the frame list shared with the worker ----
 
-void MainWindow::publishActions()
-{
-    std::lock_guard<std::mutex> lock(actionsMutex);
-    actionsShared = actionsInfo; // shares the data; the next edit here copies it
-}
-
+// The GUI thread is the only writer of the frame list and changes it only while holding
+// `actionsMutex`, so its own reads need no lock. A task takes its copy here; the copy
+// shares the data until the next edit, so editing a long list costs no copy per edit.
 ActionList MainWindow::actionsSnapshot() const
 {
     std::lock_guard<std::mutex> lock(actionsMutex);
-    return actionsShared;
+    return actionsInfo;
 }
 
 // ---- cells ----
@@ -82,34 +192,18 @@ proto::Positions MainWindow::sliderPositions() const
     return positions;
 }
 
-void MainWindow::setCellText(int row, int column, const QString &text, Qt::ItemFlags flags)
-{
-    QTableWidgetItem *item = tableWidget->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem(text);
-        item->setTextAlignment(Qt::AlignCenter);
-        item->setFlags(flags);
-        tableWidget->setItem(row, column, item);
-    } else if (item->text() != text) {
-        item->setText(text);
-    }
-}
-
 // The system's own writes: they always show the frame's values, so they bypass
-// `tableChanged`, which is for the user's edits alone.
+// `tableChanged`, which is for the user's edits alone. The duration is shown in plain
+// form, so the cell reads back as the very number the frame holds.
 void MainWindow::fillRow(int row, const ActionInfo &frame)
 {
     const QSignalBlocker quiet(tableWidget);
-    if (!tableWidget->item(row, kMarkerColumn)) {
-        auto *marker = new QTableWidgetItem();
-        marker->setFlags(kMarkerFlags);
-        marker->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tableWidget->setItem(row, kMarkerColumn, marker);
-    }
-    setCellText(row, kNumberColumn, QString::number(row + 1), kNumberFlags);
-    setCellText(row, kDurationColumn, QString::number(frame.duration), kCellFlags);
+    if (!tableWidget->item(row, kMarkerColumn))
+        tableWidget->setItem(row, kMarkerColumn, TableCell::marker());
+    setCellNumber(tableWidget, row, kNumberColumn, row + 1, kNumberFlags);
+    setCellNumber(tableWidget, row, kDurationColumn, frame.duration, kCellFlags);
     for (int i = 0; i < 6; ++i)
-        setCellText(row, kFirstServoColumn + i, QString::number(frame.servoPos[size_t(i)]), kCellFlags);
+        setCellNumber(tableWidget, row, kFirstServoColumn + i, frame.servoPos[size_t(i)], kCellFlags);
 }
 
 void MainWindow::updateActionArgs(int index)
@@ -123,15 +217,12 @@ void MainWindow::updateIndexs()
 {
     const QSignalBlocker quiet(tableWidget);
     for (int row = 0; row < tableWidget->rowCount(); ++row)
-        setCellText(row, kNumberColumn, QString::number(row + 1), kNumberFlags);
+        setCellNumber(tableWidget, row, kNumberColumn, row + 1, kNumberFlags);
 }
 
 void MainWindow::updateTotalDuration()
 {
-    qint64 total = 0;
-    for (const ActionInfo &frame : qAsConst(actionsInfo))
-        total += frame.duration;
-    label_TotalTime->setText(QString::asprintf("%.3fs", double(total) / 1000.0));
+    label_TotalTime->setText(totalText(actionsInfo));
 }
 
 void MainWindow::clearMarker()
@@ -143,6 +234,7 @@ void MainWindow::clearMarker()
     markerRow = -1;
 }
 
+// Only the old and the new marker cell are touched, however long the list.
 void MainWindow::setSelectCurrentRow(int row)
 {
     const QSignalBlocker quiet(tableWidget);
@@ -153,17 +245,17 @@ void MainWindow::setSelectCurrentRow(int row)
     }
     QTableWidgetItem *item = tableWidget->item(row, kMarkerColumn);
     if (!item) {
-        item = new QTableWidgetItem();
-        item->setFlags(kMarkerFlags);
+        item = TableCell::marker();
         tableWidget->setItem(row, kMarkerColumn, item);
     }
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     static const QIcon marker(QStringLiteral(":/images/index.png"));
     item->setIcon(marker);
     markerRow = row;
     tableWidget->selectRow(row);
 }
 
+// Rows already there are rewritten in place. While the new cells are made, the model
+// stays quiet: one repaint at the end replaces a change notice per cell.
 void MainWindow::updateTableByActions()
 {
     const int rows = actionsInfo.size();
@@ -172,10 +264,12 @@ void MainWindow::updateTableByActions()
         const QSignalBlocker quiet(tableWidget);
         clearMarker();
         tableWidget->setRowCount(rows);
+        const QSignalBlocker quietModel(tableWidget->model());
         for (int row = 0; row < rows; ++row)
             fillRow(row, actionsInfo.at(row));
     }
     tableWidget->setUpdatesEnabled(true);
+    tableWidget->viewport()->update();
     setSelectCurrentRow(0);
 }
 
@@ -184,10 +278,15 @@ void MainWindow::updateTableByActions()
 void MainWindow::appendFrameRow(const ActionInfo &frame)
 {
     const int row = tableWidget->rowCount();
-    tableWidget->setRowCount(row + 1);
-    actionsInfo.append(frame);
+    {
+        const QSignalBlocker quiet(tableWidget);
+        tableWidget->setRowCount(row + 1);
+    }
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        actionsInfo.append(frame);
+    }
     fillRow(row, frame);
-    publishActions();
     setSelectCurrentRow(row);
     updateTotalDuration();
 }
@@ -209,12 +308,15 @@ void MainWindow::updateAction()
         || !timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
-    actionsInfo[row] = frame;
-    publishActions();
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        actionsInfo[row] = frame;
+    }
     updateActionArgs(row);
     updateTotalDuration();
 }
 
+// The new frame goes before the current one, and the marker goes with it.
 void MainWindow::insertAction()
 {
     ActionInfo frame;
@@ -230,8 +332,10 @@ void MainWindow::insertAction()
     }
     if (markerRow >= place)
         ++markerRow;
-    actionsInfo.insert(place, frame);
-    publishActions();
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        actionsInfo.insert(place, frame);
+    }
     fillRow(place, frame);
     setSelectCurrentRow(place);
     updateIndexs();
@@ -252,8 +356,10 @@ void MainWindow::deleteAction()
             const QSignalBlocker quiet(tableWidget);
             tableWidget->removeRow(row);
         }
-        actionsInfo.removeAt(row);
-        publishActions();
+        {
+            std::lock_guard<std::mutex> lock(actionsMutex);
+            actionsInfo.removeAt(row);
+        }
         if (!actionsInfo.isEmpty())
             setSelectCurrentRow(row < actionsInfo.size() ? row : row - 1);
     }
@@ -277,8 +383,10 @@ bool MainWindow::deleteAllActionConfirm(bool ask)
         tableWidget->setRowCount(0);
     }
     markerRow = -1;
-    actionsInfo.clear();
-    publishActions();
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        actionsInfo.clear();
+    }
     updateTotalDuration();
     return true;
 }
@@ -288,8 +396,10 @@ void MainWindow::moveUpAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row <= 0 || row >= actionsInfo.size())
         return;
-    std::swap(actionsInfo[row], actionsInfo[row - 1]);
-    publishActions();
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        std::swap(actionsInfo[row], actionsInfo[row - 1]);
+    }
     updateActionArgs(row);
     updateActionArgs(row - 1);
     setSelectCurrentRow(row - 1);
@@ -300,8 +410,10 @@ void MainWindow::moveDownAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row < 0 || row >= actionsInfo.size() - 1)
         return;
-    std::swap(actionsInfo[row], actionsInfo[row + 1]);
-    publishActions();
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        std::swap(actionsInfo[row], actionsInfo[row + 1]);
+    }
     updateActionArgs(row);
     updateActionArgs(row + 1);
     setSelectCurrentRow(row + 1);
@@ -344,8 +456,8 @@ void MainWindow::tableChanged(int row, int column)
     qint64 duration = 0;
     QTableWidgetItem *item = tableWidget->item(row, column);
     if (item && parseWholeNumber(item->text(), &duration)) {
+        std::lock_guard<std::mutex> lock(actionsMutex);
         actionsInfo[row].duration = duration;
-        publishActions();
     }
     updateActionArgs(row);
     updateTotalDuration();

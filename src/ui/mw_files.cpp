@@ -110,12 +110,18 @@ bool MainWindow::openActionFileUpdate(const QByteArray &text, bool integrate)
     return true;
 }
 
+// Called only once the whole file has been read. Opening replaces the list without asking;
+// the table keeps its rows, which the rebuild rewrites in place rather than dropping every
+// cell only to make it again.
 void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
 {
-    if (!integrate)
-        deleteAllActionConfirm(false);
-    actionsInfo += frames;
-    publishActions();
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        if (integrate)
+            actionsInfo += frames;
+        else
+            actionsInfo = frames;
+    }
     updateTableByActions();
     updateTotalDuration();
 }
