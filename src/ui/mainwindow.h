@@ -217,13 +217,11 @@ private:
     bool timeEntryDuration(qint64 *duration) const;
     proto::Positions sliderPositions() const;
     void fillRow(int row, const ActionInfo &frame);
-    void setCellText(int row, int column, const QString &text, Qt::ItemFlags flags);
     void appendFrameRow(const ActionInfo &frame);
     void clearMarker();
     void openOrIntegrate(bool integrate);
     bool loadActionFile(const QString &path, bool integrate);
     void applyLoadedFrames(const ActionList &frames, bool integrate);
-    void publishActions();
     ActionList actionsSnapshot() const;
     void setRunFace(bool running);
     void setJog(int x, int y, int z);
@@ -274,9 +272,9 @@ private:
     // that another queued pass follows decides nothing, so a run never has two chains.
     int onlinePassesQueued = 0;
 
-    // Values the worker takes when a task starts, mirrored from GUI-owned widgets.
+    // Values the worker takes when a task starts, mirrored from GUI-owned widgets. The frame
+    // list itself is not mirrored: the GUI thread writes it only while holding this lock.
     mutable std::mutex actionsMutex;
-    ActionList actionsShared;
     std::atomic<int> slotNumber{0};
     std::array<std::atomic<int>, 6> deviationValues{};
     // The tick learns whether the coordinate tab is current from here, never from a widget.
