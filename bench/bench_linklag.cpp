@@ -1,11 +1,13 @@
 // How long a servo slider's change takes to reach the arm, through the real window and
 // serial link, against the simulated controller.
 //
-//   bench_linklag [--line paced|pty] [--steps N] [--drags N]
+//   bench_linklag [--line paced|pty] [--plain-link] [--steps N] [--drags N]
 //
 // --line paced (default) puts a 9600-baud line between the window's port and the
 // simulator (PacedLine); --line pty connects them directly, which shows our own overhead
-// without the wire.
+// without the wire. --plain-link makes the serial link hand every frame to the driver as
+// soon as it takes it and replace nothing, as it did before it learnt the line's pace:
+// the figure to compare with.
 //
 // Step latency: N single steps of slider_servo3 on an idle line, each timed from the value
 // change on the GUI thread to the arrival of the frame's last byte at the simulator.
@@ -22,7 +24,9 @@
 #include "languagetool.h"
 #include "mainwindow.h"
 #include "pacedline.h"
+#include "portlist.h"
 #include "resources.h"
+#include "seriallink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +48,7 @@ constexpr int kOneServoFrameBytes = 10;
 
 struct Options {
     bool paced = true;
+    bool plainLink = false;
     int steps = 300;
     int drags = 3;
 };
@@ -195,22 +200,25 @@ int main(int argc, char **argv)
         const QByteArray arg = argv[i];
         if (arg == "--line" && i + 1 < argc)
             o.paced = QByteArray(argv[++i]) != "pty";
+        else if (arg == "--plain-link")
+            o.plainLink = true;
         else if (arg == "--steps" && i + 1 < argc)
             o.steps = std::max(0, atoi(argv[++i]));
         else if (arg == "--drags" && i + 1 < argc)
             o.drags = std::max(0, atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: bench_linklag [--line paced|pty] [--steps N] [--drags N]\n");
+            std::fprintf(stderr, "usage: bench_linklag [--line paced|pty] [--plain-link] [--steps N] [--drags N]\n");
             return 2;
         }
     }
-    const char *line = o.paced ? "9600" : "pty";
+    const char *line = o.paced ? (o.plainLink ? "9600,plain-link" : "9600")
+                               : (o.plainLink ? "pty,plain-link" : "pty");
 
+    diag::silence();
     vexlo::initResources();
     LanguageTool::initLanguage(QStringLiteral("cn"));
     LanguageTool::initLanguage(QStringLiteral("en"));
     QApplication app(argc, argv);
-    diag::silence();
     dialogs::setResponder([](const dialogs::Request &) { return QString(); });
 
     QTemporaryDir dir;
@@ -235,7 +243,12 @@ int main(int argc, char **argv)
     }
 
     qputenv("VEXLO_EXTRA_PORTS", port.toLocal8Bit());
-    MainWindow w;
+    auto link = std::make_unique<SerialLink>();
+    if (o.plainLink) {
+        link->setLineRate(0);
+        link->setCoalescing(false);
+    }
+    MainWindow w(std::move(link), availablePortNames);
     w.show();
     w.showSerialPort();
     const int entry = w.serialComboBox->findText(port);

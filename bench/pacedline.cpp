@@ -130,6 +130,13 @@ void PacedLine::run()
                 return;
             inFlight = false;
             lineFreeUs = dueUs;
+            // A byte already waiting goes out right behind the last one, as from a UART's
+            // buffer, however late this thread woke.
+            if (::read(m_master, &byte, 1) == 1) {
+                dueUs = lineFreeUs + m_byteTimeUs;
+                inFlight = true;
+                continue;
+            }
         }
 
         pollfd fds[3] = {{m_wake[0], POLLIN, 0},
