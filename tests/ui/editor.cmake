@@ -1,0 +1,2 @@
+# The action list editor and the action files, in the window over a recording link.
+vexlo_add_test(tst_actionlist SOURCES tst_actionlist.cpp editorsupport.h LIBS vexlo_ui LABEL unit)
