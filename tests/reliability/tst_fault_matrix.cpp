@@ -1,0 +1,329 @@
+// Every exchange with the controller against every way a controller can fail, end to end:
+// the window on its real serial link, the simulated board on a pseudo-terminal. Each case
+// checks the notice the user gets, the port state, that the worker serves the next task,
+// and that the window's event loop kept running meanwhile.
+#include "simrig.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QSlider>
+#include <QTableWidget>
+
+using rig::kSlowdown;
+
+namespace {
+
+enum Exchange { Detection, ReadAngles, ReadDeviations, StoreDeviations, Download, Erase, OnlineRun };
+enum Fault { Silent, GarbageBefore, GarbageInstead, Short, Late, Vanish };
+
+// Later than any reply window of the exchanges (the longest, storing deviations, listens
+// from 500 to 550 ms after its request), so a late reply always misses its read.
+constexpr int kLateMs = 700;
+constexpr int kSimServoType = 2;
+constexpr int kGroupFrames = 6;
+constexpr int kMaxStallMs = 50;
+
+const char *const kExchangeNames[] = {"detection",         "read angles", "read deviations",
+                                      "store deviations", "download",    "erase",
+                                      "online run"};
+const char *const kFaultNames[] = {"silent",      "garbage before", "garbage instead",
+                                   "short reply", "late reply",     "device vanishes"};
+
+ArmFault simFault(int fault)
+{
+    switch (fault) {
+    case Silent: return ArmFault::Silent;
+    case GarbageBefore: return ArmFault::GarbageBefore;
+    case GarbageInstead: return ArmFault::GarbageInstead;
+    case Short: return ArmFault::Short;
+    case Late: return ArmFault::Late;
+    default: return ArmFault::None;
+    }
+}
+
+// The command of the request that each exchange sends and waits on.
+int requestCommand(int exchange)
+{
+    switch (exchange) {
+    case Detection: return proto::CMD_READ_VER;
+    case ReadAngles: return proto::CMD_READ_ANGLE;
+    case ReadDeviations: return proto::CMD_READ_DEV;
+    case StoreDeviations: return proto::CMD_DOWNLOAD_DEV;
+    case Download: return proto::CMD_ACTION_DOWNLOAD;
+    case Erase: return proto::CMD_FULL_ACTION_ERASE;
+    default: return proto::CMD_MULT_SERVO_MOVE;
+    }
+}
+
+void start(MainWindow &w, int exchange, rig::SimRig &r)
+{
+    switch (exchange) {
+    case Detection: QVERIFY(r.choosePort()); break;
+    case ReadAngles: w.readAngle(); break;
+    case ReadDeviations: w.readDeviation(); break;
+    case StoreDeviations: w.downloadDeviation(); break;
+    case Download: w.downloadClick(); break;
+    case Erase: w.eraseAll(); break;
+    case OnlineRun: w.runOnlineClick(); break;
+    }
+}
+
+// Queues a read of the deviations and waits for its report; true when it read them.
+bool readDeviations(MainWindow &w, rig::Recorder<bool> &reads)
+{
+    const int before = reads.size();
+    w.readDeviation();
+    return QTest::qWaitFor([&] { return reads.size() > before; }, 3000 * kSlowdown)
+           && reads.last();
+}
+
+} // namespace
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { rig::loadOnce(); }
+    void exchangeUnderFault_data();
+    void exchangeUnderFault();
+    void floodingControllerCannotGrowMemory();
+};
+
+// outcome: "toast:<key>", "box:<title key>:<text key>", "positions" (a read-back frame is
+// added), "nothing" (no notice, no frame), "detected" (the board's own servo type),
+// "byte4" (detection takes whatever byte 4 of the bytes read holds).
+// requests: how many of the exchange's requests reach the board; -1 when it depends.
+void TestFaultMatrix::exchangeUnderFault_data()
+{
+    QTest::addColumn<int>("exchange");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<int>("requests");
+
+    struct Row {
+        int exchange;
+        int fault;
+        const char *outcome;
+        bool portOpen;
+        int requests;
+    };
+    const Row rows[] = {
+        // Twenty tries; six bytes of any content are a version reply.
+        {Detection, Silent, "box:tip:app_mode_tip", false, 20},
+        {Detection, GarbageBefore, "byte4", true, 1},
+        {Detection, GarbageInstead, "byte4", true, 1},
+        {Detection, Short, "box:tip:app_mode_tip", false, 20},
+        {Detection, Late, "detected", true, -1},
+        {Detection, Vanish, "box:tip:app_mode_tip", false, -1},
+        // Read angles ends without a word when no 22 bytes arrive.
+        {ReadAngles, Silent, "nothing", true, 1},
+        {ReadAngles, GarbageBefore, "positions", true, 1},
+        {ReadAngles, GarbageInstead, "positions", true, 1},
+        {ReadAngles, Short, "nothing", true, 1},
+        {ReadAngles, Late, "nothing", true, 1},
+        {ReadAngles, Vanish, "nothing", false, 1},
+        {ReadDeviations, Silent, "toast:read_offset_error", true, 1},
+        {ReadDeviations, GarbageBefore, "toast:read_offset_ok", true, 1},
+        {ReadDeviations, GarbageInstead, "toast:read_offset_ok", true, 1},
+        {ReadDeviations, Short, "toast:read_offset_error", true, 1},
+        {ReadDeviations, Late, "toast:read_offset_error", true, 1},
+        {ReadDeviations, Vanish, "toast:read_offset_error", false, 1},
+        // Any byte acknowledges a store.
+        {StoreDeviations, Silent, "toast:download_offset_error", true, 1},
+        {StoreDeviations, GarbageBefore, "toast:download_offset_ok", true, 1},
+        {StoreDeviations, GarbageInstead, "toast:download_offset_ok", true, 1},
+        {StoreDeviations, Short, "toast:download_offset_ok", true, 1},
+        {StoreDeviations, Late, "toast:download_offset_error", true, 1},
+        {StoreDeviations, Vanish, "toast:download_offset_error", false, 1},
+        // Any byte acknowledges a frame; the first frame without one ends the download.
+        {Download, Silent, "toast:download_fail", true, 1},
+        {Download, GarbageBefore, "toast:download_success", true, kGroupFrames},
+        {Download, GarbageInstead, "toast:download_success", true, kGroupFrames},
+        {Download, Short, "toast:download_success", true, kGroupFrames},
+        {Download, Late, "toast:download_fail", true, 1},
+        {Download, Vanish, "toast:download_fail", false, -1},
+        // Only a whole 4-byte erase frame among the bytes read acknowledges the erase.
+        {Erase, Silent, "toast:delete_file_fail", true, 1},
+        {Erase, GarbageBefore, "toast:delete_all_file_success", true, 1},
+        {Erase, GarbageInstead, "toast:delete_file_fail", true, 1},
+        {Erase, Short, "toast:delete_file_fail", true, 1},
+        {Erase, Late, "toast:delete_file_fail", true, 1},
+        {Erase, Vanish, "toast:delete_file_fail", false, 1},
+        // The online run reads nothing back: only the loss of the port changes its end.
+        {OnlineRun, Silent, "box:runonline_over:runonline_over", true, kGroupFrames},
+        {OnlineRun, GarbageBefore, "box:runonline_over:runonline_over", true, kGroupFrames},
+        {OnlineRun, GarbageInstead, "box:runonline_over:runonline_over", true, kGroupFrames},
+        {OnlineRun, Short, "box:runonline_over:runonline_over", true, kGroupFrames},
+        {OnlineRun, Late, "box:runonline_over:runonline_over", true, kGroupFrames},
+        {OnlineRun, Vanish, "box:runonline_stop:disconnect_to_stop", false, -1},
+    };
+    for (const Row &row : rows) {
+        QTest::addRow("%s, %s", kExchangeNames[row.exchange], kFaultNames[row.fault])
+            << row.exchange << row.fault << QString::fromLatin1(row.outcome) << row.portOpen
+            << row.requests;
+    }
+}
+
+void TestFaultMatrix::exchangeUnderFault()
+{
+    QFETCH(int, exchange);
+    QFETCH(int, fault);
+    QFETCH(QString, outcome);
+    QFETCH(bool, portOpen);
+    QFETCH(int, requests);
+
+    rig::SimRig r(kSimServoType);
+    MainWindow &w = r.w();
+    if (exchange != Detection)
+        QVERIFY(r.connect());
+    if (exchange == Download || exchange == OnlineRun)
+        r.addFrames(kGroupFrames, 150);
+    r.sim->clearFrames();
+
+    // A board that vanishes while an exchange waits for its reply: silent until then, so
+    // the request is still unanswered. Downloads and runs lose it after a few frames.
+    const bool vanish = fault == Vanish;
+    if (vanish && exchange != Download && exchange != OnlineRun)
+        r.sim->setFault(ArmFault::Silent);
+    else
+        r.sim->setFault(simFault(fault));
+    r.sim->setLateDelayMs(kLateMs);
+
+    rig::Recorder<QList<int>> angles(&w, &MainWindow::read_change_signal, MainWindow::READ_ANGLE);
+    rig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
+    w.lineEdit_time->setText(QStringLiteral("500"));
+    const int rowsBefore = w.tableWidget->rowCount();
+    rig::StallProbe probe;
+    probe.start();
+
+    start(w, exchange, r);
+    if (QTest::currentTestFailed())
+        return;
+    const int command = requestCommand(exchange);
+    if (vanish) {
+        const int before = exchange == Detection || exchange == Download || exchange == OnlineRun ? 2 : 1;
+        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(command) >= before, 3000 * kSlowdown);
+        r.sim->vanish();
+        QVERIFY(r.sim->isVanished());
+    }
+
+    const int waitMs = 6000 * kSlowdown;
+    const QStringList parts = outcome.split(QLatin1Char(':'));
+    if (parts[0] == QLatin1String("toast")) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.toastShows(parts[1]), waitMs);
+    } else if (parts[0] == QLatin1String("box")) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.boxShown(parts[1], parts[2]), waitMs);
+    } else if (parts[0] == QLatin1String("positions")) {
+        QTRY_COMPARE_WITH_TIMEOUT(angles.size(), 1, waitMs);
+        QCOMPARE(w.tableWidget->rowCount(), rowsBefore + 1);
+    } else if (parts[0] == QLatin1String("detected")) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1, waitMs);
+        QCOMPARE(w.currentServoType(), kSimServoType);
+    } else if (parts[0] == QLatin1String("byte4")) {
+        // Whatever byte 4 of the read held is taken as the servo type; a 0 there fails
+        // the detection like no reply at all.
+        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1
+                                     || r.boxShown(QStringLiteral("tip"),
+                                                   QStringLiteral("app_mode_tip")),
+                                 waitMs);
+        qInfo("servo type taken from the bytes read: %d", w.currentServoType());
+        if (w.currentServoType() == 0)
+            portOpen = false;
+    }
+    const bool boxExpected = parts[0] == QLatin1String("box") || (!portOpen && exchange == Detection);
+
+    if (portOpen) {
+        QVERIFY(w.link().isOpen());
+        QCOMPARE(w.rememberedPort(), r.linkPath);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(w.rememberedPort().isEmpty(), 2000 * kSlowdown);
+        QVERIFY(!w.link().isOpen());
+        QCOMPARE(w.serialComboBox->currentIndex(), -1);
+    }
+    if (requests >= 0)
+        QTRY_COMPARE_WITH_TIMEOUT(r.framesWithCommand(command), requests, 2000 * kSlowdown);
+    if (!vanish) {
+        QVERIFY(r.sim->garbageReceived().isEmpty());
+        for (const ArmSim::ReceivedFrame &f : r.sim->frames())
+            QVERIFY2(f.problem.isEmpty(), qPrintable(f.problem));
+    }
+
+    // The worker takes the next task: a read of the deviations on an open port, or a new
+    // detection (on a board plugged in again after a loss).
+    r.sim->setFault(ArmFault::None);
+    if (w.link().isOpen()) {
+        // A late reply still on its way keeps the line busy: the board answers in order,
+        // so a read may miss its reply until the late one has gone out.
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        bool read = readDeviations(w, reads);
+        while (!read && fault == Late && sinceFirst.elapsed() < 2 * kLateMs * kSlowdown)
+            read = readDeviations(w, reads);
+        QVERIFY(read);
+    } else {
+        if (vanish)
+            r.startSimulator(kSimServoType);
+        QVERIFY(r.connect());
+    }
+
+    if (parts[0] == QLatin1String("nothing")) {
+        QCOMPARE(angles.size(), 0);
+        QCOMPARE(w.tableWidget->rowCount(), rowsBefore);
+    }
+    // No box beyond the one expected.
+    QCOMPARE(r.requests.size(), boxExpected ? 1 : 0);
+
+    probe.stop();
+    qInfo("longest stall of the event loop: %lld ms", probe.worstStallMs());
+    QVERIFY2(probe.worstStallMs() <= kMaxStallMs * kSlowdown,
+             qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(probe.worstStallMs())));
+}
+
+// A board that sends bytes without end: the link keeps a bounded buffer, every read ends,
+// and the window stays responsive.
+void TestFaultMatrix::floodingControllerCannotGrowMemory()
+{
+    rig::SimRig r(kSimServoType);
+    MainWindow &w = r.w();
+    QVERIFY(r.connect());
+    rig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
+
+    r.sim->setFault(ArmFault::Flood);
+    // Let the buffers along the way fill to their caps before the first measure.
+    QVERIFY(readDeviations(w, reads));
+    const qint64 before = rig::residentBytes();
+
+    rig::StallProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    // A read under a flood ends after a bounded number of bytes, never waiting for a
+    // quiet line that does not come; sixteen bytes of noise pass for a deviation reply.
+    while (clock.elapsed() < 3000)
+        QVERIFY(readDeviations(w, reads));
+    probe.stop();
+    const qint64 after = rig::residentBytes();
+    qInfo("resident memory %lld KiB before, %lld KiB after 3 s of flood", before / 1024,
+          after / 1024);
+    QVERIFY2(probe.worstStallMs() <= kMaxStallMs * kSlowdown,
+             qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(probe.worstStallMs())));
+    QVERIFY(w.link().isOpen());
+    // Freed memory is held back in quarantine under the address sanitizer, so resident
+    // memory says nothing about the link there.
+    if (!rig::kAddressSanitizer)
+        QVERIFY2(after - before < 8 * 1024 * 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg((after - before) / 1024)));
+
+    // Once the line is quiet again a read gives the board's own values.
+    r.sim->setFault(ArmFault::None);
+    QVERIFY(readDeviations(w, reads));
+    const ArmBoard::Deviations onBoard = r.sim->deviations();
+    for (int i = 0; i < 6; ++i) {
+        const auto *slider = w.findChild<QSlider *>(QStringLiteral("slider_deviation%1").arg(i + 1));
+        QTRY_COMPARE(slider->value(), onBoard[size_t(i)]);
+    }
+}
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
