@@ -1,2 +1,4 @@
 # The action list editor and the action files, in the window over a recording link.
 vexlo_add_test(tst_actionlist SOURCES tst_actionlist.cpp editorsupport.h LIBS vexlo_ui LABEL unit)
+vexlo_add_test(tst_actionfiles_window SOURCES tst_actionfiles_window.cpp editorsupport.h
+  LIBS vexlo_ui LABEL unit)
