@@ -92,9 +92,10 @@ void MainWindow::handleControlReleased(int)
     setJog(0, 0, 0);
 }
 
+// The click comes after the release, when nothing is held any more: it must not mark a
+// pad button as held, or letting go of a jog key afterwards would keep that axis jogging.
 void MainWindow::handleControl(int index)
 {
-    xyzPressIndex = index;
     if (index == 0)
         resetArm();
 }
@@ -144,6 +145,10 @@ void MainWindow::modeChanged(int index)
     Button_UpdateAction->setEnabled(firstTab);
     Button_InsertAction->setEnabled(firstTab);
     Button_ReSetServos->setEnabled(firstTab);
+    // A number box of the first tab may have held the focus; on the coordinate tab the
+    // keys belong to the pad again.
+    if (coordinateTabCurrent.load())
+        controlXYZ->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::setShortCutBtnStyle(int index, bool isPress)

@@ -2,3 +2,6 @@
 # coordinate jog from the pad and from the keyboard.
 vexlo_add_test(tst_servos SOURCES tst_servos.cpp armwindow.h LIBS vexlo_ui LABEL unit)
 vexlo_add_test(tst_deviation SOURCES tst_deviation.cpp armwindow.h LIBS vexlo_ui LABEL unit)
+vexlo_add_test(tst_jog SOURCES tst_jog.cpp armwindow.h LIBS vexlo_ui LABEL unit)
+vexlo_add_test(tst_keyjog SOURCES tst_keyjog.cpp armwindow.h LIBS vexlo_ui LABEL unit)
+vexlo_add_test(tst_keydetect SOURCES tst_keydetect.cpp LIBS vexlo_ui LABEL unit)

@@ -1,0 +1,93 @@
+// The keyboard jog mapping: which step each axis gets for the keys held.
+#include "jogkeys.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(jogkeys::JogStep)
+
+namespace QTest {
+template <>
+char *toString(const jogkeys::JogStep &j)
+{
+    return qstrdup(QByteArray("(" + QByteArray::number(j.x) + ", " + QByteArray::number(j.y)
+                              + ", " + QByteArray::number(j.z) + ")")
+                       .constData());
+}
+} // namespace QTest
+
+class TestJogKeys : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mapKeys_data();
+    void mapKeys();
+    void jogKeysAndOpposites_data();
+    void jogKeysAndOpposites();
+};
+
+void TestJogKeys::mapKeys_data()
+{
+    using J = jogkeys::JogStep;
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("heldZ"); // a Z button held with the mouse
+    QTest::addColumn<J>("jog");
+
+    QTest::newRow("nothing") << QStringList{} << 8 << 0 << J{0, 0, 0};
+    QTest::newRow("W") << QStringList{"W"} << 8 << 0 << J{0, 8, 0};
+    QTest::newRow("S") << QStringList{"S"} << 4 << 0 << J{0, -4, 0};
+    QTest::newRow("A") << QStringList{"A"} << 8 << 0 << J{-8, 0, 0};
+    QTest::newRow("D") << QStringList{"D"} << 10 << 0 << J{10, 0, 0};
+    QTest::newRow("W with A: X alone") << QStringList{"W", "A"} << 8 << 0 << J{-8, 0, 0};
+    QTest::newRow("A with W: order does not matter") << QStringList{"A", "W"} << 8 << 0 << J{-8, 0, 0};
+    QTest::newRow("W with D: X alone") << QStringList{"W", "D"} << 6 << 0 << J{6, 0, 0};
+    QTest::newRow("S with A: X alone") << QStringList{"S", "A"} << 8 << 0 << J{-8, 0, 0};
+    QTest::newRow("S with D: X alone") << QStringList{"S", "D"} << 2 << 0 << J{2, 0, 0};
+    QTest::newRow("Q") << QStringList{"Q"} << 8 << 0 << J{0, 0, 8};
+    QTest::newRow("E") << QStringList{"E"} << 8 << 0 << J{0, 0, -8};
+    QTest::newRow("W and Q") << QStringList{"W", "Q"} << 8 << 0 << J{0, 8, 8};
+    QTest::newRow("D and E") << QStringList{"D", "E"} << 4 << 0 << J{4, 0, -4};
+    QTest::newRow("W, A and Q") << QStringList{"W", "A", "Q"} << 8 << 0 << J{-8, 0, 8};
+    QTest::newRow("Z button held, no Z key") << QStringList{"W"} << 8 << -8 << J{0, 8, -8};
+    QTest::newRow("a Z key wins over a held Z button") << QStringList{"Q"} << 8 << -8 << J{0, 0, 8};
+    QTest::newRow("only a Z button") << QStringList{} << 8 << 8 << J{0, 0, 8};
+    QTest::newRow("keys that do not jog") << QStringList{"X", "1"} << 8 << 0 << J{0, 0, 0};
+}
+
+void TestJogKeys::mapKeys()
+{
+    QFETCH(QStringList, held);
+    QFETCH(int, step);
+    QFETCH(int, heldZ);
+    QFETCH(jogkeys::JogStep, jog);
+    QCOMPARE(jogkeys::mapKeys(held, step, heldZ), jog);
+}
+
+void TestJogKeys::jogKeysAndOpposites_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("jogs");
+    QTest::addColumn<QString>("opposite");
+
+    QTest::newRow("W") << "W" << true << "S";
+    QTest::newRow("S") << "S" << true << "W";
+    QTest::newRow("A") << "A" << true << "D";
+    QTest::newRow("D") << "D" << true << "A";
+    QTest::newRow("Q") << "Q" << true << "E";
+    QTest::newRow("E") << "E" << true << "Q";
+    QTest::newRow("X") << "X" << false << "";
+    QTest::newRow("lower case is not a key text") << "w" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TestJogKeys::jogKeysAndOpposites()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, jogs);
+    QFETCH(QString, opposite);
+    QCOMPARE(jogkeys::isJogKey(key), jogs);
+    QCOMPARE(jogkeys::oppositeKey(key), opposite);
+}
+
+QTEST_APPLESS_MAIN(TestJogKeys)
+#include "tst_jogkeys.moc"
