@@ -1,0 +1,289 @@
+// The arm controls of the window on its own serial path, against the simulated controller
+// on a pseudo-terminal: each control's frame reaches the controller's log byte for byte and
+// moves the simulated arm.
+#include "armsim.h"
+#include "controlorientionview.h"
+#include "controlbutton.h"
+#include "devslider.h"
+#include "diag.h"
+#include "dialogs.h"
+#include "languagetool.h"
+#include "mainwindow.h"
+#include "resources.h"
+#include "toasttip.h"
+
+#include <QComboBox>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray move(int id, int position)
+{
+    return bytes({0x55, 0x55, 0x08, 0x03, 1, 0, 0, id, position & 0xFF, position >> 8});
+}
+
+QByteArray jog(int x, int y, int z)
+{
+    return bytes({0x55, 0x55, 0x05, 0x04, x & 0xFF, y & 0xFF, z & 0xFF});
+}
+
+const QByteArray kReset = bytes({0x55, 0x55, 0x02, 0x0C});
+
+// A window on the real serial link, connected to the simulator through its port selector.
+struct Rig {
+    QTemporaryDir dir;
+    QString linkPath = dir.filePath(QStringLiteral("arm"));
+    std::unique_ptr<ArmSim> sim;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Rig(int servoType)
+    {
+        qputenv("VEXLO_EXTRA_PORTS", linkPath.toLocal8Bit());
+        dialogs::setResponder([](const dialogs::Request &) { return QString(); });
+        ArmSim::Options options;
+        options.servoType = servoType;
+        options.linkPath = linkPath;
+        sim = std::make_unique<ArmSim>(options);
+        window = std::make_unique<MainWindow>();
+    }
+    ~Rig()
+    {
+        window.reset();
+        sim.reset();
+        dialogs::setResponder({});
+        qunsetenv("VEXLO_EXTRA_PORTS");
+    }
+
+    // Connected and detected, the detection's reset logged, the log cleared.
+    bool connect(int servoType)
+    {
+        QString error;
+        if (!sim->start(&error)) {
+            qWarning() << error;
+            return false;
+        }
+        window->showSerialPort();
+        const int index = window->serialComboBox->findText(linkPath);
+        if (index < 0)
+            return false;
+        window->serialComboBox->setCurrentIndex(index);
+        if (!QTest::qWaitFor([&] { return window->currentServoType() == servoType; }, 5000))
+            return false;
+        if (!QTest::qWaitFor([&] { return !sent().isEmpty() && sent().last() == kReset; }, 5000))
+            return false;
+        sim->clearFrames();
+        return true;
+    }
+
+    // The coordinate tab shown; its reset logged, the log cleared.
+    bool toCoordinateTab()
+    {
+        window->tabWidget->setCurrentIndex(1);
+        if (!QTest::qWaitFor([&] { return sent() == QList<QByteArray>{kReset}; }, 5000))
+            return false;
+        sim->clearFrames();
+        return true;
+    }
+
+    QList<QByteArray> sent() const
+    {
+        QList<QByteArray> out;
+        for (const ArmSim::ReceivedFrame &f : sim->frames())
+            out << f.bytes;
+        return out;
+    }
+
+    QStringList problems() const
+    {
+        QStringList out;
+        for (const ArmSim::ReceivedFrame &f : sim->frames())
+            if (!f.problem.isEmpty())
+                out << f.problem;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestArmE2E : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void controlReachesTheArm_data();
+    void controlReachesTheArm();
+    void jogReachesTheArm_data();
+    void jogReachesTheArm();
+    void deviationsStoredAndReadBack();
+};
+
+void TestArmE2E::initTestCase()
+{
+    diag::silence();
+    vexlo::initResources();
+    LanguageTool::initLanguage(QStringLiteral("cn"));
+    LanguageTool::initLanguage(QStringLiteral("en"));
+}
+
+void TestArmE2E::controlReachesTheArm_data()
+{
+    QTest::addColumn<int>("servoType");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<int>("id");     // the servo whose target it moves, or 0
+    QTest::addColumn<int>("target");
+
+    QTest::newRow("first tab slider, PWM")
+        << 1 << "slider_servo3" << QList<QByteArray>{move(3, 645)} << 3 << 645;
+    QTest::newRow("first tab slider, bus")
+        << 2 << "slider_servo5" << QList<QByteArray>{move(5, 409)} << 5 << 409;
+    QTest::newRow("coordinate gripper slider, PWM")
+        << 1 << "servo1Slider" << QList<QByteArray>{move(1, 771)} << 1 << 771;
+    QTest::newRow("coordinate wrist slider, bus")
+        << 2 << "servo2Slider" << QList<QByteArray>{move(2, 501)} << 2 << 501;
+    QTest::newRow("centre button, PWM")
+        << 1 << "Button_ReSetServos"
+        << QList<QByteArray>{bytes({0x55, 0x55, 0x02, 0x03}),
+                             bytes({0x55, 0x55, 0x17, 0x03, 6, 0xE8, 0x03, 1, 0xDC, 0x05, 2, 0xDC,
+                                    0x05, 3, 0xDC, 0x05, 4, 0xDC, 0x05, 5, 0xDC, 0x05, 6, 0xDC,
+                                    0x05})}
+        << 4 << 1500;
+    QTest::newRow("pad centre, bus") << 2 << "pad centre" << QList<QByteArray>{kReset} << 0 << 0;
+}
+
+void TestArmE2E::controlReachesTheArm()
+{
+    QFETCH(int, servoType);
+    QFETCH(QString, control);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(int, id);
+    QFETCH(int, target);
+
+    Rig rig(servoType);
+    QVERIFY(rig.connect(servoType));
+    MainWindow &w = *rig.window;
+    if (control.startsWith("servo") || control == "pad centre")
+        QVERIFY(rig.toCoordinateTab());
+
+    if (control == "pad centre") {
+        QTest::mouseClick(w.controlXYZ->centerBtn, Qt::LeftButton);
+    } else if (auto *slider = w.findChild<QSlider *>(control)) {
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else {
+        w.findChild<QPushButton *>(control)->click();
+    }
+
+    QVERIFY(rig.sim->waitForFrames(frames.size(), 5000));
+    QCOMPARE(rig.sent(), frames);
+    QCOMPARE(rig.problems(), QStringList());
+    if (id != 0)
+        QCOMPARE(rig.sim->targets()[size_t(id - 1)], target);
+}
+
+void TestArmE2E::jogReachesTheArm_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("z");
+
+    QTest::newRow("Y+") << "Y+" << bytes({0x55, 0x55, 0x05, 0x04, 0x00, 0x08, 0x00}) << 0 << 8 << 0;
+    QTest::newRow("X-") << "X-" << jog(-8, 0, 0) << -8 << 0 << 0;
+    QTest::newRow("Z-") << "Z-" << jog(0, 0, -8) << 0 << 0 << -8;
+    QTest::newRow("key D") << "D" << jog(8, 0, 0) << 8 << 0 << 0;
+}
+
+// A tap: the press sends the frame; a tick that read the held values just before the
+// release may still repeat it once.
+void TestArmE2E::jogReachesTheArm()
+{
+    QFETCH(QString, control);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, z);
+
+    Rig rig(1);
+    QVERIFY(rig.connect(1));
+    MainWindow &w = *rig.window;
+    QVERIFY(rig.toCoordinateTab());
+
+    if (control == "D") {
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+    } else {
+        QAbstractButton *button = control == "Y+"  ? w.controlXYZ->upBtn
+                                  : control == "X-" ? static_cast<QAbstractButton *>(w.controlXYZ->leftBtn)
+                                                    : w.zMinusBtn;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QVERIFY(rig.sim->waitForFrames(1, 5000));
+    // The log and the arm's state, read as one: the arm went the steps it was sent.
+    ArmBoard::Jog done;
+    QList<QByteArray> sent;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 done = rig.sim->jog();
+                                 sent = rig.sent();
+                                 return done.steps == sent.size();
+                             }()),
+                             5000);
+    QVERIFY2(sent.size() <= 2, QByteArray::number(sent.size()));
+    for (const QByteArray &f : sent)
+        QCOMPARE(f, frame);
+    QCOMPARE(rig.problems(), QStringList());
+    QCOMPARE(done.x, x * done.steps);
+    QCOMPARE(done.y, y * done.steps);
+    QCOMPARE(done.z, z * done.steps);
+    w.hide();
+}
+
+void TestArmE2E::deviationsStoredAndReadBack()
+{
+    Rig rig(2);
+    QVERIFY(rig.connect(2));
+    MainWindow &w = *rig.window;
+    w.slider_deviation2->setValue(-5);
+    w.slider_deviation6->setValue(100);
+    QVERIFY(rig.sim->waitForFrames(2, 5000));
+    QCOMPARE(rig.sent(), (QList<QByteArray>{bytes({0x55, 0x55, 0x04, 0x0A, 2, 251}),
+                                            bytes({0x55, 0x55, 0x04, 0x0A, 6, 100})}));
+    rig.sim->clearFrames();
+
+    w.Button_DownloadDeviation->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.toast()->tipLabel->text(), _translate("en", "download_offset_ok"),
+                              5000);
+    QCOMPARE(rig.sent(), (QList<QByteArray>{bytes({0x55, 0x55, 0x0E, 0x0B, 1, 0, 2, 251, 3, 0, 4,
+                                                   0, 5, 0, 6, 100})}));
+    QCOMPARE(rig.sim->deviations(), (ArmBoard::Deviations{0, -5, 0, 0, 0, 100}));
+
+    // The controller's values match the sliders: the read writes nothing back.
+    rig.sim->clearFrames();
+    w.Button_ReadDeviation->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.toast()->tipLabel->text(), _translate("en", "read_offset_ok"),
+                              5000);
+    QCOMPARE(rig.sent(), QList<QByteArray>{bytes({0x55, 0x55, 0x02, 0x02})});
+    QCOMPARE(w.slider_deviation2->value(), -5);
+    QCOMPARE(w.slider_deviation6->value(), 100);
+    QCOMPARE(rig.problems(), QStringList());
+}
+
+QTEST_MAIN(TestArmE2E)
+#include "tst_arm_e2e.moc"
