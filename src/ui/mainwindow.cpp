@@ -44,6 +44,9 @@ MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister, 
 
 MainWindow::~MainWindow()
 {
+    // A cell editor still open commits as it is destroyed with the widgets, after the
+    // frame list is gone: the table must no longer reach the window by then.
+    QObject::disconnect(tableWidget, nullptr, this, nullptr);
     stopBackground();
     // Join both before anything they touch goes away.
     handleTask.reset();
