@@ -114,8 +114,9 @@ inline QStringList tableText(const MainWindow &w)
 // Empty when the table shows the frame list exactly (one row per frame, numbered from 1,
 // centred cells, an enabled but unselectable cell in the marker column of every row, at
 // most one marker, on the current and only selected row) and the total matches the list;
-// otherwise what is wrong.
-inline QString tableFault(const MainWindow &w)
+// otherwise what is wrong. The keyboard moves the current row without the marker, so
+// after it the marker may be checked apart from the current row.
+inline QString tableFault(const MainWindow &w, bool markerOnCurrentRow = true)
 {
     const QTableWidget *t = w.tableWidget;
     const ActionList &frames = w.actions();
@@ -147,7 +148,7 @@ inline QString tableFault(const MainWindow &w)
     const QList<int> marked = markerRows(w);
     if (marked.size() > 1)
         return QStringLiteral("%1 rows show the marker").arg(marked.size());
-    if (!marked.isEmpty()) {
+    if (!marked.isEmpty() && markerOnCurrentRow) {
         const int row = marked.first();
         if (t->currentRow() >= 0 && t->currentRow() != row)
             return QStringLiteral("marker on row %1, current row %2").arg(row).arg(t->currentRow());
@@ -169,8 +170,9 @@ inline QString tableFault(const MainWindow &w)
 
 } // namespace editor
 
-#define VERIFY_TABLE(w)                                                                            \
+#define VERIFY_TABLE_SHOWING(w, markerOnCurrentRow)                                                \
     do {                                                                                           \
-        const QString fault_ = editor::tableFault(w);                                              \
+        const QString fault_ = editor::tableFault(w, markerOnCurrentRow);                          \
         QVERIFY2(fault_.isEmpty(), qPrintable(fault_));                                            \
     } while (false)
+#define VERIFY_TABLE(w) VERIFY_TABLE_SHOWING(w, true)

@@ -155,6 +155,7 @@ private slots:
     void durationEdit_data();
     void durationEdit();
     void durationSetTextIsTakenOnlyAsNumber();
+    void windowGoesWithDurationEditorOpen();
     void markerColumnRecalls_data();
     void markerColumnRecalls();
     void markingTouchesOnlyOldAndNewMarker_data();
@@ -481,6 +482,10 @@ void TestActionList::durationEdit_data()
     QTest::newRow("2500, Return") << 1 << "2500" << false << "2500" << "return" << qint64(2500);
     QTest::newRow("2500, click another row") << 1 << "2500" << false << "2500" << "click" << qint64(2500);
     QTest::newRow("first row, click another row") << 0 << "42" << false << "42" << "click" << qint64(42);
+    // The arrow key makes the next row current with the editor still open, so the edit
+    // arrives when another row is current; it still reaches the frame it was typed for.
+    QTest::newRow("2500, arrow down, Return") << 1 << "2500" << false << "2500" << "down" << qint64(2500);
+    QTest::newRow("0, arrow down, Return") << 1 << "0" << false << "0" << "down" << qint64(1000);
     QTest::newRow("last row, Return") << 2 << "1" << false << "1" << "return" << qint64(1);
     QTest::newRow("highest, Return") << 1 << "3000000" << false << "3000000" << "return" << qint64(3000000);
     QTest::newRow("letters cannot be typed") << 1 << "abc" << false << "" << "return" << qint64(1000);
@@ -530,7 +535,12 @@ void TestActionList::durationEdit()
     QCOMPARE(edit->text(), shown);
 
     const int other = row == 2 ? 0 : 2;
-    if (commit == QLatin1String("return")) {
+    if (commit == QLatin1String("down")) {
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(w.tableWidget->currentRow(), row + 1);
+        QCOMPARE(w.tableWidget->indexWidget(index), edit);
+    }
+    if (commit != QLatin1String("click")) {
         QTest::keyClick(edit, Qt::Key_Return);
         if (duration != 1000) {
             // The editor commits once the key has been handled.
@@ -553,7 +563,7 @@ void TestActionList::durationEdit()
     expected[row].duration = duration;
     QCOMPARE(w.actions(), expected);
     QCOMPARE(w.tableWidget->item(row, 2)->text(), QString::number(duration));
-    VERIFY_TABLE(w);
+    VERIFY_TABLE_SHOWING(w, commit != QLatin1String("down"));
 }
 
 // A text written into a duration cell by anything but the editor is taken only when it is
@@ -574,6 +584,26 @@ void TestActionList::durationSetTextIsTakenOnlyAsNumber()
     QCOMPARE(w.actions().at(2).duration, qint64(750));
     QCOMPARE(w.tableWidget->item(2, 2)->text(), QStringLiteral("750"));
     VERIFY_TABLE(w);
+}
+
+// The window is destroyed while the duration editor holds a typed number: the editor,
+// destroyed with the table, commits as it goes, and that must not reach the frame list,
+// which is already gone by then (a crash or a failed assertion in a debug build).
+void TestActionList::windowGoesWithDurationEditorOpen()
+{
+    auto h = std::make_unique<WindowHarness>();
+    MainWindow &w = *h->window;
+    appendFrames(w, listOf(3));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    clickCell(w, 1, 2);
+    w.tableWidget->editItem(w.tableWidget->item(1, 2));
+    auto *edit = qobject_cast<QLineEdit *>(w.tableWidget->indexWidget(w.tableWidget->model()->index(1, 2)));
+    QVERIFY(edit);
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QPointer<QLineEdit> guard(edit);
+    h.reset();
+    QVERIFY(!guard);
 }
 
 // A click into the marker column drives the arm to that frame: the sliders move (clamped
@@ -693,6 +723,12 @@ void TestActionList::markingTouchesOnlyOldAndNewMarker()
         allowed.insert(qMakePair(to, 0));
     QVERIFY2((touched - allowed).isEmpty(),
              qPrintable(QStringLiteral("%1 cells touched").arg(touched.size())));
+    // Rows never marked hold no image at all, not even an empty one written in passing.
+    for (int row = 0; row < frames.size(); ++row) {
+        if (row != 0 && row != from && row != to)
+            QVERIFY2(!w.tableWidget->item(row, 0)->data(Qt::DecorationRole).isValid(),
+                     qPrintable(QStringLiteral("row %1").arg(row)));
+    }
     QCOMPARE(markerRow(w), to < frames.size() ? to : -1);
     if (to < frames.size())
         VERIFY_TABLE(w);
