@@ -12,3 +12,7 @@ add_executable(bench_coldstart startup/coldstart.cpp)
 # Slider change to frame at the simulated arm, on a paced 9600-baud line.
 add_executable(bench_linklag bench_linklag.cpp pacedline.cpp pacedline.h)
 target_link_libraries(bench_linklag PRIVATE vexlo_ui armsim)
+
+# The README's picture of the window, taken by scripts/screenshot.
+add_executable(vexlo-shot screenshot/window_shot.cpp)
+target_link_libraries(vexlo-shot PRIVATE vexlo_ui)
