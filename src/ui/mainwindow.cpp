@@ -47,6 +47,9 @@ MainWindow::~MainWindow()
     // A cell editor still open commits as it is destroyed with the widgets, after the
     // frame list is gone: the table must no longer reach the window by then.
     QObject::disconnect(tableWidget, nullptr, this, nullptr);
+    // Likewise a number box that has the focus ends its edit as the window is taken down.
+    for (SpinBox *box : qAsConst(textServos))
+        QObject::disconnect(box, nullptr, this, nullptr);
     stopBackground();
     // Join both before anything they touch goes away.
     handleTask.reset();
