@@ -84,14 +84,8 @@ struct ArmWindow {
     {
         h.onPortListing = [this] { gate.pass(); };
     }
-    ~ArmWindow()
-    {
-        // The tick must be free to end before the window joins it.
-        gate.openForGood();
-        // A number box that still has the focus ends its edit when the window goes; let
-        // that happen while the whole window is alive, not while it is being taken down.
-        w.hide();
-    }
+    // The tick must be free to end before the window joins it.
+    ~ArmWindow() { gate.openForGood(); }
 
     // Shown and active, so focus and key events behave as on a desktop.
     bool showActive()
