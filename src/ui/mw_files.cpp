@@ -69,12 +69,15 @@ bool MainWindow::loadActionFile(const QString &path, bool integrate)
         return openxmlActionFileUpdate(path, integrate);
     case actionfile::Reader::Json: {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray raw;
+        if (file.open(QIODevice::ReadOnly))
+            raw = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
             diag::line(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
             return false;
         }
         // The JSON form is read in the system's default encoding.
-        return openActionFileUpdate(QString::fromLocal8Bit(file.readAll()).toUtf8(), integrate);
+        return openActionFileUpdate(QString::fromLocal8Bit(raw).toUtf8(), integrate);
     }
     case actionfile::Reader::None:
         break;

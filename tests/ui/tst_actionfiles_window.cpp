@@ -351,6 +351,8 @@ void TestActionFilesWindow::fileThatCannotBeLoaded_data()
         {"two_frames.rob", "two_frames.rob.xml"},    // ".xml" wins: JSON read as XML
         {QString(), "absent.xml"},                   // vanished after the dialog
         {QString(), "folder.xml"},                   // a folder
+        {QString(), "absent.rob"},
+        {QString(), "folder.rob"},
     };
     for (const auto &f : files) {
         for (bool integrate : {false, true}) {
@@ -369,7 +371,7 @@ void TestActionFilesWindow::fileThatCannotBeLoaded()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(name);
-    if (name == QLatin1String("folder.xml"))
+    if (name.startsWith(QLatin1String("folder.")))
         QVERIFY(QDir(dir.path()).mkdir(name));
     else if (!file.isEmpty())
         QVERIFY(QFile::copy(fixture(file), path));
