@@ -253,7 +253,7 @@ void MainWindow::handleTimer()
         checkComCnt = 0;
         presenceCheck();
     }
-    if (xValue.load() != 0 || yValue.load() != 0 || zValue.load() != 0)
+    if (!jogValues.isIdle())
         sendXYZCmd();
 }
 

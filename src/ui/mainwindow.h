@@ -2,6 +2,7 @@
 
 #include "actioninfo.h"
 #include "controllerlink.h"
+#include "jogstate.h"
 #include "taskqueue.h"
 #include "ticker.h"
 #include "ui_vexlo.h"
@@ -65,9 +66,9 @@ public:
     ToastTip *toast() const { return toolTip; }
     bool tickStopped() const;
     int pendingTasks() const { return taskQueue.size(); }
-    int jogX() const { return xValue.load(); }
-    int jogY() const { return yValue.load(); }
-    int jogZ() const { return zValue.load(); }
+    int jogX() const { return jogValues.load().x; }
+    int jogY() const { return jogValues.load().y; }
+    int jogZ() const { return jogValues.load().z; }
     int keyRecordCount() const { return pressedKeys.size(); }
 
 signals:
@@ -249,9 +250,8 @@ private:
     ToastTip *toolTip = nullptr;
     QList<QPushButton *> controlBtns;
     QList<KeyDetect *> pressedKeys;
-    std::atomic<int> xValue{0};
-    std::atomic<int> yValue{0};
-    std::atomic<int> zValue{0};
+    // xValue, yValue and zValue: the jog step on each axis, read whole by the tick.
+    JogState jogValues;
     bool zPlusPress = false;
     bool zMinusPress = false;
     int xyzPressIndex = 0;

@@ -53,9 +53,7 @@ void MainWindow::initJogSignals()
 
 void MainWindow::setJog(int x, int y, int z)
 {
-    xValue = x;
-    yValue = y;
-    zValue = z;
+    jogValues.store(x, y, z);
 }
 
 void MainWindow::stepChoose()
@@ -103,27 +101,27 @@ void MainWindow::handleControl(int index)
 void MainWindow::zPlusPressed()
 {
     zPlusPress = true;
-    zValue = stepValue;
+    setJog(jogX(), jogY(), stepValue);
     sendXYZCmd();
 }
 
 void MainWindow::zMinusPressed()
 {
     zMinusPress = true;
-    zValue = -stepValue;
+    setJog(jogX(), jogY(), -stepValue);
     sendXYZCmd();
 }
 
 void MainWindow::zPlusReleased()
 {
     zPlusPress = false;
-    zValue = 0;
+    setJog(jogX(), jogY(), 0);
 }
 
 void MainWindow::zMinusReleased()
 {
     zMinusPress = false;
-    zValue = 0;
+    setJog(jogX(), jogY(), 0);
 }
 
 // Called on the GUI thread by the pad and the keys, and on the tick for the repeat.
@@ -132,7 +130,10 @@ void MainWindow::sendXYZCmd()
     if (!coordinateTabCurrent.load())
         return;
     writeComData(proto::CMD_XYZ_CONTROL,
-                 proto::jogStep(xValue.load(), yValue.load(), zValue.load()));
+                 [this] {
+                     const jogkeys::JogStep jog = jogValues.load();
+                     return proto::jogStep(jog.x, jog.y, jog.z);
+                 }());
 }
 
 void MainWindow::modeChanged(int index)
@@ -237,12 +238,10 @@ void MainWindow::handleKeyPress()
 {
     if (pressedKeys.isEmpty()) {
         setShortCutBtnStyle(0, false);
-        if (xyzPressIndex != 1 && xyzPressIndex != 2)
-            yValue = 0;
-        if (xyzPressIndex != 3 && xyzPressIndex != 4)
-            xValue = 0;
-        if (!zPlusPress && !zMinusPress)
-            zValue = 0;
+        const bool padY = xyzPressIndex == 1 || xyzPressIndex == 2;
+        const bool padX = xyzPressIndex == 3 || xyzPressIndex == 4;
+        const bool zHeld = zPlusPress || zMinusPress;
+        setJog(padX ? jogX() : 0, padY ? jogY() : 0, zHeld ? jogZ() : 0);
         return;
     }
     QStringList held;

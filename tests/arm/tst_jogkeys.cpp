@@ -1,5 +1,6 @@
 // The keyboard jog mapping: which step each axis gets for the keys held.
 #include "jogkeys.h"
+#include "jogstate.h"
 
 #include <QtTest>
 
@@ -23,6 +24,8 @@ private slots:
     void mapKeys();
     void jogKeysAndOpposites_data();
     void jogKeysAndOpposites();
+    void jogStateHoldsThreeSignedSteps_data();
+    void jogStateHoldsThreeSignedSteps();
 };
 
 void TestJogKeys::mapKeys_data()
@@ -87,6 +90,30 @@ void TestJogKeys::jogKeysAndOpposites()
     QFETCH(QString, opposite);
     QCOMPARE(jogkeys::isJogKey(key), jogs);
     QCOMPARE(jogkeys::oppositeKey(key), opposite);
+}
+
+void TestJogKeys::jogStateHoldsThreeSignedSteps_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("z");
+    QTest::newRow("idle") << 0 << 0 << 0;
+    QTest::newRow("X- with Z+") << -10 << 0 << 10;
+    QTest::newRow("Y+") << 0 << 8 << 0;
+    QTest::newRow("all negative") << -2 << -4 << -6;
+    QTest::newRow("byte ends") << -128 << 127 << -1;
+}
+
+void TestJogKeys::jogStateHoldsThreeSignedSteps()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, z);
+    JogState state;
+    state.store(7, 7, 7);
+    state.store(x, y, z);
+    QCOMPARE(state.load(), (jogkeys::JogStep{x, y, z}));
+    QCOMPARE(state.isIdle(), x == 0 && y == 0 && z == 0);
 }
 
 QTEST_APPLESS_MAIN(TestJogKeys)
