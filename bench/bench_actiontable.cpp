@@ -141,10 +141,10 @@ BENCHMARK(BM_AddAction)->Arg(100000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    diag::silence();
     vexlo::initResources();
     LanguageTool::initLanguage(QStringLiteral("cn"));
     LanguageTool::initLanguage(QStringLiteral("en"));
-    diag::silence();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
