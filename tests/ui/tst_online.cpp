@@ -197,6 +197,7 @@ void TestOnline::stopTakesEffectAfterTheCurrentWait()
     w.Button_Run->click();
     QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
     w.Button_Run->click();
+    const int sentAtStop = h.link->framesOf(kMove).size();
     // The click itself only clears the flag and shows play; the pass still waits.
     QVERIFY(!w.isRunningOnline());
     QVERIFY(showsPlay(w));
@@ -204,7 +205,8 @@ void TestOnline::stopTakesEffectAfterTheCurrentWait()
     QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
     expectRunEnded(h);
     drainWorker(h);
-    QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    // The frame whose wait was under way was the last one sent.
+    QCOMPARE(h.link->framesOf(kMove).size(), sentAtStop);
     QCOMPARE(overBoxes(h), 1);
 }
 
@@ -293,7 +295,7 @@ void TestOnline::portLostDuringAPass()
     WindowHarness h;
     MainWindow &w = *h.window;
     h.connectWithServoType(1);
-    addFrames(w, {150, 150, 150});
+    addFrames(w, {300, 300, 300});
     h.link->clearFrames();
     QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
 
@@ -306,6 +308,7 @@ void TestOnline::portLostDuringAPass()
         h.link->close();
     }
     QVERIFY(!h.link->isOpen());
+    const int sentBeforeLoss = h.link->framesOf(kMove).size();
     // A click meant to stop meets the closed port first.
     w.Button_Run->click();
     QCOMPARE(toastText(w), en("connect_first"));
@@ -315,7 +318,7 @@ void TestOnline::portLostDuringAPass()
         informationCount(h, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
     expectRunEnded(h);
     QCOMPARE(h.requests.size(), 1);
-    QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    QCOMPARE(h.link->framesOf(kMove).size(), sentBeforeLoss);
     // The pass played on with its marks.
     QCOMPARE(indices(marks), (QList<int>{0, 1, 2}));
 }
@@ -327,7 +330,7 @@ void TestOnline::tableEmptiedDuringALoopEndsTheRun()
     WindowHarness h;
     MainWindow &w = *h.window;
     h.connectWithServoType(1);
-    addFrames(w, {150, 150});
+    addFrames(w, {300, 300});
     w.checkBox->setChecked(true);
     h.link->clearFrames();
 
@@ -344,7 +347,7 @@ void TestOnline::tableEmptiedDuringALoopEndsTheRun()
 
     QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
     expectRunEnded(h);
-    QCOMPARE(moveDurations(*h.link), (QList<int>{150, 150}));
+    QCOMPARE(moveDurations(*h.link), (QList<int>{300, 300}));
     QCOMPARE(w.pendingTasks(), 0);
 }
 

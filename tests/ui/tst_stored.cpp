@@ -265,32 +265,34 @@ void TestStored::editsDuringADownloadChangeNothingSent()
     MainWindow &w = *h.window;
     h.answers << QStringLiteral("yes"); // clearing the list
     h.connectWithServoType(1);
-    addFrames(w, {40, 50, 60, 70, 80});
+    QList<int> durations;
+    for (int i = 0; i < 12; ++i)
+        durations << 40 + i;
+    addFrames(w, durations);
     w.comboBox_action->setCurrentIndex(3);
     h.link->clearFrames();
     h.link->setReplier(acknowledgeDownloads());
 
     w.Button_Download->click();
     QTRY_VERIFY(!h.link->framesOf(kDownload).isEmpty());
-    QVERIFY(h.link->framesOf(kDownload).size() < 5); // still under way
+    QVERIFY(h.link->framesOf(kDownload).size() < durations.size()); // still under way
     w.comboBox_action->setCurrentIndex(8);
-    w.tableWidget->item(4, 2)->setText(QStringLiteral("777"));
-    QCOMPARE(w.actions().at(4).duration, qint64(777));
+    w.tableWidget->item(11, 2)->setText(QStringLiteral("777"));
+    QCOMPARE(w.actions().at(11).duration, qint64(777));
     addFrames(w, {90});
     w.deleteAllAction();
     QCOMPARE(w.tableWidget->rowCount(), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(w.Button_Download->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.Button_Download->isEnabled(), 10000);
     QCOMPARE(toastText(w), en("download_success"));
     const QList<QByteArray> sent = h.link->framesOf(kDownload);
-    QCOMPARE(sent.size(), 5);
-    const QList<int> expected{40, 50, 60, 70, 80};
-    for (int i = 0; i < 5; ++i) {
+    QCOMPARE(sent.size(), durations.size());
+    for (int i = 0; i < sent.size(); ++i) {
         const Download d = decodeDownload(sent.at(i));
         QCOMPARE(d.slot, 3);
-        QCOMPARE(d.count, 5);
+        QCOMPARE(d.count, durations.size());
         QCOMPARE(d.index, i);
-        QCOMPARE(d.duration, expected.at(i));
+        QCOMPARE(d.duration, durations.at(i));
     }
 }
 
