@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSlider>
 #include <QtTest>
 
@@ -282,7 +281,9 @@ void TestStoredEndToEnd::pulledDeviceDuringAPass()
     QVERIFY(s.connect());
     MainWindow &w = *s.window;
     s.addFrames({300, 300, 300});
-    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+    // Counted on the GUI thread, where the window receives them.
+    int marks = 0;
+    QObject::connect(&w, &MainWindow::runonlineSetIndexSignal, &w, [&marks] { ++marks; });
 
     w.Button_Run->click();
     QTRY_COMPARE_WITH_TIMEOUT(s.frameMoves().size(), 1, 5000);
@@ -291,7 +292,7 @@ void TestStoredEndToEnd::pulledDeviceDuringAPass()
     QVERIFY(!w.isRunningOnline());
     QVERIFY(!w.link().isOpen());
     QVERIFY(w.Button_Run->styleSheet().contains(QLatin1String("play-online.png")));
-    QCOMPARE(marks.size(), 3);
+    QTRY_COMPARE(marks, 3);
     QCOMPARE(s.requests.size(), 1);
 }
 

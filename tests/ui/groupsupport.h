@@ -113,6 +113,27 @@ inline bool showsPause(const MainWindow &w)
            && !w.Button_Run->styleSheet().contains(QLatin1String("play-online.png"));
 }
 
+// The rows the window is told to mark, as the GUI thread receives them (a signal spy would
+// record the worker's emissions on the worker's thread).
+class MarkLog
+{
+public:
+    explicit MarkLog(MainWindow &w)
+        : m_connection(QObject::connect(&w, &MainWindow::runonlineSetIndexSignal, &w,
+                                        [this](int row) { m_rows << row; }))
+    {
+    }
+    ~MarkLog() { QObject::disconnect(m_connection); }
+    MarkLog(const MarkLog &) = delete;
+    MarkLog &operator=(const MarkLog &) = delete;
+
+    const QList<int> &rows() const { return m_rows; }
+
+private:
+    QList<int> m_rows;
+    QMetaObject::Connection m_connection;
+};
+
 inline int informationCount(const WindowHarness &h, const QString &title, const QString &text)
 {
     int n = 0;

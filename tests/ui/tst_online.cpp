@@ -3,7 +3,6 @@
 #include "groupsupport.h"
 
 #include <QComboBox>
-#include <QSignalSpy>
 
 using namespace groups;
 
@@ -28,14 +27,6 @@ private slots:
 };
 
 namespace {
-
-QList<int> indices(const QSignalSpy &spy)
-{
-    QList<int> out;
-    for (const QList<QVariant> &call : spy)
-        out << call.at(0).toInt();
-    return out;
-}
 
 int overBoxes(const WindowHarness &h)
 {
@@ -114,7 +105,7 @@ void TestOnline::oneFramePlaysOnceAndEnds()
     addFrames(w, {50});
     w.tableWidget->clearSelection();
     h.link->clearFrames();
-    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+    MarkLog marks(w);
 
     w.Button_Run->click();
     QVERIFY(w.isRunningOnline());
@@ -129,7 +120,7 @@ void TestOnline::oneFramePlaysOnceAndEnds()
     QCOMPARE(moveDuration(moves[0]), 50);
     QCOMPARE(quint8(moves[0].at(13)), quint8(3));
     QCOMPARE(u16At(moves[0], 14), 1234);
-    QCOMPARE(indices(marks), QList<int>{0});
+    QCOMPARE(marks.rows(), QList<int>{0});
     QCOMPARE(w.tableWidget->currentRow(), 0);
     QVERIFY(w.tableWidget->item(0, 2)->isSelected());
     QVERIFY(!w.tableWidget->item(0, 0)->icon().isNull());
@@ -153,7 +144,7 @@ void TestOnline::loopReplaysFromRowZeroUntilItEnds()
     addFrames(w, {40, 60});
     w.checkBox->setChecked(true);
     h.link->clearFrames();
-    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+    MarkLog marks(w);
 
     w.Button_Run->click();
     QTRY_VERIFY_WITH_TIMEOUT(h.link->framesOf(kMove).size() >= 5, 5000);
@@ -176,7 +167,7 @@ void TestOnline::loopReplaysFromRowZeroUntilItEnds()
         QCOMPARE(durations.size() % 2, 0);
 
     // Row 0 is marked at once when a pass ends, then again as its frame goes out.
-    const QList<int> marked = indices(marks);
+    const QList<int> marked = marks.rows();
     QCOMPARE(marked.value(0), 0);
     for (int i = 0; i + 1 < marked.size(); ++i) {
         if (marked[i] == 1)
@@ -229,7 +220,7 @@ void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
     addFrames(w, {200, 100});
     w.checkBox->setChecked(loop);
     h.link->clearFrames();
-    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+    MarkLog marks(w);
 
     w.Button_Run->click();
     QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
@@ -252,7 +243,7 @@ void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
     const QList<int> durations = moveDurations(*h.link);
     if (!loop) {
         QCOMPARE(durations, (QList<int>{200, 100, 200, 100}));
-        QCOMPARE(indices(marks), (QList<int>{0, 1, 0, 1}));
+        QCOMPARE(marks.rows(), (QList<int>{0, 1, 0, 1}));
     } else {
         // One chain: frames strictly alternate, and the stop ends it after one frame's wait.
         for (int i = 0; i < durations.size(); ++i)
@@ -297,7 +288,7 @@ void TestOnline::portLostDuringAPass()
     h.connectWithServoType(1);
     addFrames(w, {300, 300, 300});
     h.link->clearFrames();
-    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+    MarkLog marks(w);
 
     w.Button_Run->click();
     QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
@@ -320,7 +311,7 @@ void TestOnline::portLostDuringAPass()
     QCOMPARE(h.requests.size(), 1);
     QCOMPARE(h.link->framesOf(kMove).size(), sentBeforeLoss);
     // The pass played on with its marks.
-    QCOMPARE(indices(marks), (QList<int>{0, 1, 2}));
+    QCOMPARE(marks.rows(), (QList<int>{0, 1, 2}));
 }
 
 // Clearing the list is allowed during a run: the pass under way plays its copy, and the
