@@ -226,6 +226,7 @@ private:
     ActionList actionsSnapshot() const;
     void setRunFace(bool running);
     void setJog(int x, int y, int z);
+    void loadCoordinatePictures();
     void clearPressedKeys();
     KeyDetect *findKey(const QString &key) const;
     void setDeviationSliderValue(int index, int value);

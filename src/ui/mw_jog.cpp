@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
@@ -136,9 +137,21 @@ void MainWindow::sendXYZCmd()
                  }());
 }
 
+// The coordinate tab's two pictures are large and hidden at start; they are decoded when
+// the tab is first shown rather than on every start of the program.
+void MainWindow::loadCoordinatePictures()
+{
+    if (!label_16->pixmap(Qt::ReturnByValue).isNull())
+        return;
+    label_16->setPixmap(QPixmap(QStringLiteral(":/images/robot2.png")));
+    label_17->setPixmap(QPixmap(QStringLiteral(":/images/axis.png")));
+}
+
 void MainWindow::modeChanged(int index)
 {
     coordinateTabCurrent = index == 1;
+    if (index == 1)
+        loadCoordinatePictures();
     clearPressedKeys();
     resetArm();
     const bool firstTab = index == 0;

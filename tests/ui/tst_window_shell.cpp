@@ -39,6 +39,11 @@ void TestWindowShell::frameAtStart()
     QCOMPARE(w.servo1Slider->maximum(), 500);
     QVERIFY(!w.stepButton4->isEnabled());
     QVERIFY(!w.windowIcon().isNull());
+    // The coordinate tab's pictures appear once the tab is shown.
+    w.tabWidget->setCurrentIndex(1);
+    QVERIFY(!w.label_16->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!w.label_17->pixmap(Qt::ReturnByValue).isNull());
+    w.tabWidget->setCurrentIndex(0);
     // The test runs under an English locale.
     QCOMPARE(w.language(), QStringLiteral("en"));
     QCOMPARE(w.tabWidget->tabText(0), _translate("en", "normal"));
