@@ -1,20 +1,10 @@
 #include "delegates.h"
+#include "plaindigits.h"
 
 #include <QIntValidator>
 #include <QLineEdit>
 
 namespace {
-
-bool isPlainDigits(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
 
 // The integer validator, less what some locales let through besides digits (signs,
 // digit-group separators): such text would read back as a different number, or none.

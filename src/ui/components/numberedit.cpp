@@ -1,4 +1,5 @@
 #include "numberedit.h"
+#include "plaindigits.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -68,13 +69,7 @@ NumberEdit::NumberEdit(const QString &value, QWidget *parent, int maximum, int m
 
 bool NumberEdit::isWholeNumber(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
+    return isPlainDigits(text);
 }
 
 void NumberEdit::addValue()

@@ -1,9 +1,9 @@
 #include "slider.h"
 
-Slider::Slider(QWidget *parent) : QSlider(parent)
+QString servoSliderStyle(const QString &background)
 {
-    setStyleSheet(QStringLiteral(
-        "QSlider{background-color: rgb(255, 255, 255);}"
+    return QStringLiteral("QSlider{") + background + QStringLiteral(
+        "}"
         "QSlider::groove:horizontal{border: none;}"
         "QSlider::sub-page:horizontal{background: rgb(0, 0, 0); border-radius: 2px;"
         " margin-top: 8px; margin-bottom: 8px; margin-left: 3px;}"
@@ -14,5 +14,10 @@ Slider::Slider(QWidget *parent) : QSlider(parent)
         " margin-top: 1px; margin-bottom: 1px;}"
         "QSlider::handle:horizontal:hover{background: rgb(252, 181, 52); width: 14px;"
         " border: 1px solid rgb(255, 255, 255); border-radius: 8px;"
-        " margin-top: 1px; margin-bottom: 1px;}"));
+        " margin-top: 1px; margin-bottom: 1px;}");
+}
+
+Slider::Slider(QWidget *parent) : QSlider(parent)
+{
+    setStyleSheet(servoSliderStyle(QStringLiteral("background-color: rgb(255, 255, 255);")));
 }
