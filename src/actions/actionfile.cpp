@@ -1,6 +1,32 @@
 #include "actionfile.h"
+#include "readsupport.h"
+
+#include <QFile>
 
 namespace actionfile {
+
+LoadResult failed(const QString &why)
+{
+    LoadResult r;
+    r.status = LoadResult::Failed;
+    r.error = why;
+    return r;
+}
+
+bool readWholeFile(const QString &path, QByteArray *data, QString *why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *why = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
 
 Reader readerForPath(const QString &path)
 {
@@ -22,10 +48,7 @@ LoadResult readFile(const QString &path)
     case Reader::None:
         break;
     }
-    LoadResult r;
-    r.status = LoadResult::Failed;
-    r.error = QStringLiteral("%1 is neither an .xml nor a .rob action file").arg(path);
-    return r;
+    return failed(QStringLiteral("%1 is neither an .xml nor a .rob action file").arg(path));
 }
 
 } // namespace actionfile

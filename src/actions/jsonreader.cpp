@@ -1,6 +1,6 @@
 #include "actionfile.h"
+#include "readsupport.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,14 +12,6 @@
 namespace actionfile {
 
 namespace {
-
-LoadResult failed(const QString &why)
-{
-    LoadResult r;
-    r.status = LoadResult::Failed;
-    r.error = why;
-    return r;
-}
 
 // A JSON number that is whole, not negative and not above max. Strings, booleans and
 // fractions are refused rather than coerced.
@@ -97,12 +89,10 @@ LoadResult readJson(const QByteArray &text)
 
 LoadResult readJsonFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray raw = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray raw;
+    QString why;
+    if (!readWholeFile(path, &raw, &why))
+        return failed(why);
     // The JSON form is text in the system's own encoding, not necessarily UTF-8.
     return readJson(QString::fromLocal8Bit(raw).toUtf8());
 }

@@ -1,7 +1,7 @@
 #include "actionfile.h"
+#include "readsupport.h"
 #include "wholenumber.h"
 
-#include <QFile>
 #include <QXmlStreamReader>
 
 #include <limits>
@@ -9,14 +9,6 @@
 namespace actionfile {
 
 namespace {
-
-LoadResult failed(const QString &why)
-{
-    LoadResult r;
-    r.status = LoadResult::Failed;
-    r.error = why;
-    return r;
-}
 
 // The duration is whatever follows the first character, which is normally "T". A
 // character outside the basic plane counts as one character, not as two halves.
@@ -99,16 +91,48 @@ private:
 
     bool readRoot()
     {
+        return readChildren([this](const QStringRef &name) {
+            if (!tableSeen && name == QLatin1String("Table")) {
+                tableSeen = true;
+                return readTable();
+            }
+            xml.skipCurrentElement();
+            return true;
+        });
+    }
+
+    // Only direct children of the Table count; each kind is kept in document order and
+    // frame i later pairs the i-th Move with the i-th Time.
+    bool readTable()
+    {
+        return readChildren([this](const QStringRef &name) {
+            if (name == QLatin1String("ID")) {
+                ++idCount;
+                xml.skipCurrentElement();
+                return true;
+            }
+            if (name == QLatin1String("Time"))
+                return readEntry(QStringLiteral("Time"), durations, durationFromTimeText, 40,
+                                 QStringLiteral("is not a letter followed by a non-negative "
+                                                "whole number"));
+            if (name == QLatin1String("Move"))
+                return readEntry(QStringLiteral("Move"), positions, getServoPosBystr, 80,
+                                 QStringLiteral("does not give six positions"));
+            xml.skipCurrentElement();
+            return true;
+        });
+    }
+
+    // Hands each child element of the current one to `visit` (which reads or skips it and
+    // says whether to go on), up to the current element's end tag.
+    template <typename Visit>
+    bool readChildren(Visit visit)
+    {
         while (!xml.atEnd()) {
             switch (xml.readNext()) {
             case QXmlStreamReader::StartElement:
-                if (!tableSeen && xml.qualifiedName() == QLatin1String("Table")) {
-                    tableSeen = true;
-                    if (!readTable())
-                        return false;
-                } else {
-                    xml.skipCurrentElement();
-                }
+                if (!visit(xml.qualifiedName()))
+                    return false;
                 break;
             case QXmlStreamReader::EndElement:
                 return true;
@@ -119,53 +143,22 @@ private:
         return stop(xmlError());
     }
 
-    // Only direct children of the Table count; each kind is kept in document order and
-    // frame i later pairs the i-th Move with the i-th Time.
-    bool readTable()
+    // The text of the current element, parsed and kept. A text that does not parse stops
+    // the reading; the message quotes at most `shown` characters of it.
+    template <typename T, typename Parse>
+    bool readEntry(const QString &kind, QVector<T> &into, Parse parse, int shown,
+                   const QString &fault)
     {
-        while (!xml.atEnd()) {
-            switch (xml.readNext()) {
-            case QXmlStreamReader::StartElement: {
-                const QStringRef name = xml.qualifiedName();
-                if (name == QLatin1String("ID")) {
-                    ++idCount;
-                    xml.skipCurrentElement();
-                } else if (name == QLatin1String("Time")) {
-                    const QString text = xml.readElementText();
-                    if (xml.hasError())
-                        return stop(xmlError());
-                    const auto duration = durationFromTimeText(text);
-                    if (!duration)
-                        return stop(QStringLiteral("Time %1 (line %2): \"%3\" is not a letter "
-                                                   "followed by a non-negative whole number")
-                                        .arg(durations.size() + 1)
-                                        .arg(xml.lineNumber())
-                                        .arg(text.left(40)));
-                    durations.append(*duration);
-                } else if (name == QLatin1String("Move")) {
-                    const QString text = xml.readElementText();
-                    if (xml.hasError())
-                        return stop(xmlError());
-                    const auto servoPos = getServoPosBystr(text);
-                    if (!servoPos)
-                        return stop(QStringLiteral("Move %1 (line %2): \"%3\" does not give six "
-                                                   "positions")
-                                        .arg(positions.size() + 1)
-                                        .arg(xml.lineNumber())
-                                        .arg(text.left(80)));
-                    positions.append(*servoPos);
-                } else {
-                    xml.skipCurrentElement();
-                }
-                break;
-            }
-            case QXmlStreamReader::EndElement:
-                return true;
-            default:
-                break;
-            }
-        }
-        return stop(xmlError());
+        const QString text = xml.readElementText();
+        if (xml.hasError())
+            return stop(xmlError());
+        const auto value = parse(text);
+        if (!value)
+            return stop(QStringLiteral("%1 %2 (line %3): \"%4\" %5")
+                            .arg(kind, QString::number(into.size() + 1),
+                                 QString::number(xml.lineNumber()), text.left(shown), fault));
+        into.append(*value);
+        return true;
     }
 
     QXmlStreamReader xml;
@@ -185,12 +178,10 @@ LoadResult readXml(const QByteArray &data)
 
 LoadResult readXmlFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray data;
+    QString why;
+    if (!readWholeFile(path, &data, &why))
+        return failed(why);
     return readXml(data);
 }
 
