@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <chrono>
 #include <condition_variable>
@@ -74,6 +76,12 @@ private:
     bool m_openForGood = false;
 };
 
+// The coordinate tab's button for a step of `mm` millimetres.
+inline QPushButton *stepButton(MainWindow &w, int mm)
+{
+    return w.findChild<QPushButton *>(QStringLiteral("stepButton%1").arg(mm / 2));
+}
+
 struct ArmWindow {
     TickGate gate;
     WindowHarness h;
@@ -93,6 +101,20 @@ struct ArmWindow {
         w.show();
         w.activateWindow();
         return QTest::qWaitForWindowActive(&w);
+    }
+
+    // Shown, connected, on the coordinate tab with the step of `mm` chosen, and nothing
+    // recorded yet.
+    bool readyToJog(int mm = 8)
+    {
+        if (!showActive())
+            return false;
+        h.connectWithServoType(1);
+        w.tabWidget->setCurrentIndex(1);
+        if (mm != 8)
+            stepButton(w, mm)->click();
+        h.link->clearFrames();
+        return true;
     }
 
     QList<QByteArray> frames() const { return h.link->frames(); }

@@ -35,11 +35,6 @@ QAbstractButton *button(MainWindow &w, const QString &name)
     return nullptr;
 }
 
-QPushButton *stepButton(MainWindow &w, int mm)
-{
-    return w.findChild<QPushButton *>(QStringLiteral("stepButton%1").arg(mm / 2));
-}
-
 } // namespace
 
 class TestJog : public QObject
@@ -84,12 +79,7 @@ void TestJog::tapSendsOneFrame()
 
     ArmWindow a;
     MainWindow &w = a.w;
-    QVERIFY(a.showActive());
-    a.h.connectWithServoType(1);
-    w.tabWidget->setCurrentIndex(1);
-    if (step != 8)
-        stepButton(w, step)->click();
-    a.h.link->clearFrames();
+    QVERIFY(a.readyToJog(step));
 
     QVERIFY(a.gate.hold());
     QTest::mouseClick(button(w, control), Qt::LeftButton);
@@ -120,12 +110,7 @@ void TestJog::holdingRepeatsUntilRelease()
 
     ArmWindow a;
     MainWindow &w = a.w;
-    QVERIFY(a.showActive());
-    a.h.connectWithServoType(1);
-    w.tabWidget->setCurrentIndex(1);
-    if (step != 8)
-        stepButton(w, step)->click();
-    a.h.link->clearFrames();
+    QVERIFY(a.readyToJog(step));
 
     QTest::mousePress(button(w, control), Qt::LeftButton);
     QCOMPARE(a.frames().size(), 1);
@@ -248,10 +233,7 @@ void TestJog::newStepAppliesFromTheNextPress()
 {
     ArmWindow a;
     MainWindow &w = a.w;
-    QVERIFY(a.showActive());
-    a.h.connectWithServoType(1);
-    w.tabWidget->setCurrentIndex(1);
-    a.h.link->clearFrames();
+    QVERIFY(a.readyToJog());
 
     QTest::mousePress(w.controlXYZ->upBtn, Qt::LeftButton);
     stepButton(w, 2)->click();

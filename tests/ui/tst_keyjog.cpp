@@ -78,22 +78,10 @@ QString pressedLooks(MainWindow &w)
     return out;
 }
 
-QPushButton *stepButton(MainWindow &w, int mm)
-{
-    return w.findChild<QPushButton *>(QStringLiteral("stepButton%1").arg(mm / 2));
-}
-
 // Connected, on the coordinate tab, the pad holding the focus.
 bool ready(ArmWindow &a, int step = 8)
 {
-    if (!a.showActive())
-        return false;
-    a.h.connectWithServoType(1);
-    a.w.tabWidget->setCurrentIndex(1);
-    if (step != 8)
-        stepButton(a.w, step)->click();
-    a.h.link->clearFrames();
-    return QApplication::focusWidget() == a.w.controlXYZ;
+    return a.readyToJog(step) && QApplication::focusWidget() == a.w.controlXYZ;
 }
 
 } // namespace

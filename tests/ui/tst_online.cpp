@@ -49,6 +49,24 @@ void expectRunEnded(const WindowHarness &h)
     QVERIFY(showsPlay(*h.window));
 }
 
+// Connected, the frames added, the loop box set, and nothing recorded yet.
+void prepareRun(WindowHarness &h, const QList<int> &durations, bool loop = false)
+{
+    h.connectWithServoType(1);
+    addFrames(*h.window, durations);
+    h.window->checkBox->setChecked(loop);
+    h.link->clearFrames();
+}
+
+// The run ends with its one box, and nothing queued behind it brings another.
+void expectOneEndBox(WindowHarness &h)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    expectRunEnded(h);
+    drainWorker(h);
+    QCOMPARE(overBoxes(h), 1);
+}
+
 } // namespace
 
 void TestOnline::startRefusals_data()
@@ -140,10 +158,7 @@ void TestOnline::loopReplaysFromRowZeroUntilItEnds()
     QFETCH(bool, byUnticking);
     WindowHarness h;
     MainWindow &w = *h.window;
-    h.connectWithServoType(1);
-    addFrames(w, {40, 60});
-    w.checkBox->setChecked(true);
-    h.link->clearFrames();
+    prepareRun(h, {40, 60}, true);
     MarkLog marks(w);
 
     w.Button_Run->click();
@@ -154,10 +169,7 @@ void TestOnline::loopReplaysFromRowZeroUntilItEnds()
         w.checkBox->setChecked(false);
     else
         w.Button_Run->click();
-    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
-    expectRunEnded(h);
-    drainWorker(h);
-    QCOMPARE(overBoxes(h), 1);
+    expectOneEndBox(h);
 
     const QList<int> durations = moveDurations(*h.link);
     for (int i = 0; i < durations.size(); ++i)
@@ -180,10 +192,7 @@ void TestOnline::stopTakesEffectAfterTheCurrentWait()
 {
     WindowHarness h;
     MainWindow &w = *h.window;
-    h.connectWithServoType(1);
-    addFrames(w, {300, 300});
-    w.checkBox->setChecked(true);
-    h.link->clearFrames();
+    prepareRun(h, {300, 300}, true);
 
     w.Button_Run->click();
     QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
@@ -193,12 +202,9 @@ void TestOnline::stopTakesEffectAfterTheCurrentWait()
     QVERIFY(!w.isRunningOnline());
     QVERIFY(showsPlay(w));
     QCOMPARE(overBoxes(h), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
-    expectRunEnded(h);
-    drainWorker(h);
+    expectOneEndBox(h);
     // The frame whose wait was under way was the last one sent.
     QCOMPARE(h.link->framesOf(kMove).size(), sentAtStop);
-    QCOMPARE(overBoxes(h), 1);
 }
 
 // The finishing pass sees the run going again and plays on; the pass queued by the second
@@ -216,10 +222,7 @@ void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
     QFETCH(bool, loop);
     WindowHarness h;
     MainWindow &w = *h.window;
-    h.connectWithServoType(1);
-    addFrames(w, {200, 100});
-    w.checkBox->setChecked(loop);
-    h.link->clearFrames();
+    prepareRun(h, {200, 100}, loop);
     MarkLog marks(w);
 
     w.Button_Run->click();
@@ -234,10 +237,7 @@ void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
         QCOMPARE(overBoxes(h), 0);
         w.Button_Run->click();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
-    expectRunEnded(h);
-    drainWorker(h);
-    QCOMPARE(overBoxes(h), 1);
+    expectOneEndBox(h);
     QCOMPARE(h.requests.size(), 1);
 
     const QList<int> durations = moveDurations(*h.link);
@@ -255,9 +255,7 @@ void TestOnline::startDuringADownloadWaitsForIt()
 {
     WindowHarness h;
     MainWindow &w = *h.window;
-    h.connectWithServoType(1);
-    addFrames(w, {30, 30, 30});
-    h.link->clearFrames();
+    prepareRun(h, {30, 30, 30});
     h.link->setReplier(acknowledgeDownloads());
 
     w.Button_Download->click();
@@ -285,9 +283,7 @@ void TestOnline::portLostDuringAPass()
     QFETCH(bool, byTheUser);
     WindowHarness h;
     MainWindow &w = *h.window;
-    h.connectWithServoType(1);
-    addFrames(w, {300, 300, 300});
-    h.link->clearFrames();
+    prepareRun(h, {300, 300, 300});
     MarkLog marks(w);
 
     w.Button_Run->click();
@@ -320,10 +316,7 @@ void TestOnline::tableEmptiedDuringALoopEndsTheRun()
 {
     WindowHarness h;
     MainWindow &w = *h.window;
-    h.connectWithServoType(1);
-    addFrames(w, {300, 300});
-    w.checkBox->setChecked(true);
-    h.link->clearFrames();
+    prepareRun(h, {300, 300}, true);
 
     w.Button_Run->click();
     QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
