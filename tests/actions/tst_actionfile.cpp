@@ -1,14 +1,11 @@
 #include "actionfile.h"
+#include "examplegroup.h"
+#include "filesupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace actionfile;
 
@@ -38,27 +35,6 @@ static ActionInfo frame(qint64 duration, int p1, int p2, int p3, int p4, int p5,
     return f;
 }
 
-static ActionList exampleFrames()
-{
-    return {frame(1000, 770, 1500, 644, 511, 1255, 1500), frame(500, 600, 1500, 700, 600, 1200, 1500)};
-}
-
-static const char kExampleTable[] =
-    "  <Table>\n"
-    "    <ID>1</ID>\n"
-    "    <Move>#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500</Move>\n"
-    "    <Time>T1000</Time>\n"
-    "    <ID>2</ID>\n"
-    "    <Move>#1 P600 #2 P1500 #3 P700 #4 P600 #5 P1200 #6 P1500</Move>\n"
-    "    <Time>T500</Time>\n"
-    "  </Table>\n";
-
-static QByteArray savedExample(const char *typeLine)
-{
-    return QByteArray("<?xml version=\"1.0\" ?>\n<NewDataSet>\n") + typeLine + kExampleTable
-        + "</NewDataSet>\n";
-}
-
 // A document with one Table whose inside is given.
 static QByteArray table(const QByteArray &inside)
 {
@@ -72,19 +48,8 @@ static QString fixture(const char *name)
     return QStringLiteral(VEXLO_FIXTURES "/actions/") + QLatin1String(name);
 }
 
-static QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using files::bytesOf;
+using files::entries;
 
 class TestActionFile : public QObject
 {
@@ -126,11 +91,11 @@ void TestActionFile::savedText_data()
     QTest::addColumn<int>("servoType");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("PWM servos") << exampleFrames() << 1 << savedExample("  <Type>PWM Servo</Type>\n");
-    QTest::newRow("bus servos") << exampleFrames() << 2 << savedExample("  <Type>BUS Servo</Type>\n");
-    QTest::newRow("type not yet known") << exampleFrames() << 0 << savedExample("  <Type/>\n");
-    QTest::newRow("any other type") << exampleFrames() << 3 << savedExample("  <Type/>\n");
-    QTest::newRow("negative type") << exampleFrames() << -1 << savedExample("  <Type/>\n");
+    QTest::newRow("PWM servos") << example::frames() << 1 << example::savedText("  <Type>PWM Servo</Type>\n");
+    QTest::newRow("bus servos") << example::frames() << 2 << example::savedText("  <Type>BUS Servo</Type>\n");
+    QTest::newRow("type not yet known") << example::frames() << 0 << example::savedText("  <Type/>\n");
+    QTest::newRow("any other type") << example::frames() << 3 << example::savedText("  <Type/>\n");
+    QTest::newRow("negative type") << example::frames() << -1 << example::savedText("  <Type/>\n");
     QTest::newRow("no frames")
         << ActionList() << 1
         << QByteArray("<?xml version=\"1.0\" ?>\n<NewDataSet>\n  <Type>PWM Servo</Type>\n"
@@ -237,7 +202,7 @@ void TestActionFile::roundTrip_data()
     };
     for (int type : {0, 1, 2, 3}) {
         QTest::addRow("edge values, type %d", type) << edges << type;
-        QTest::addRow("example, type %d", type) << exampleFrames() << type;
+        QTest::addRow("example, type %d", type) << example::frames() << type;
     }
     QTest::newRow("no frames") << ActionList() << 1;
 }
@@ -268,7 +233,7 @@ void TestActionFile::readXmlLoads_data()
 
     const ActionList one = {frame(250, 1, 2, 3, 4, 5, 6)};
 
-    QTest::newRow("saved example") << savedExample("  <Type>PWM Servo</Type>\n") << exampleFrames();
+    QTest::newRow("saved example") << example::savedText("  <Type>PWM Servo</Type>\n") << example::frames();
     QTest::newRow("Time with another first letter") << table("<ID>1</ID>" + kMove + "<Time>X250</Time>")
                                                     << one;
     QTest::newRow("Time starting with a digit drops it") << table("<ID>1</ID>" + kMove + "<Time>9250</Time>")
@@ -396,7 +361,7 @@ void TestActionFile::readJsonLoads_data()
     QTest::newRow("two frames, other keys ignored")
         << actions("{\"Duration\": 1000, \"Servos\": [770, 1500, 644, 511, 1255, 1500], \"x\": \"y\"},"
                    "{\"Servos\": [600, 1500, 700, 600, 1200, 1500], \"Duration\": 500}")
-        << exampleFrames();
+        << example::frames();
     QTest::newRow("first six servos used")
         << actions("{\"Duration\": 0, \"Servos\": [1, 2, 3, 4, 5, 6, 7, 8]}")
         << ActionList{frame(0, 1, 2, 3, 4, 5, 6)};
@@ -495,7 +460,7 @@ void TestActionFile::readFileFixtures_data()
     QTest::addColumn<LoadResult::Status>("status");
     QTest::addColumn<ActionList>("expected");
 
-    QTest::newRow("JSON form, two frames") << fixture("two_frames.rob") << LoadResult::Loaded << exampleFrames();
+    QTest::newRow("JSON form, two frames") << fixture("two_frames.rob") << LoadResult::Loaded << example::frames();
     QTest::newRow("JSON form, empty Actions") << fixture("empty_actions.rob") << LoadResult::NothingToLoad
                                               << ActionList();
     QTest::newRow("bus servo file, positions as written")
@@ -525,7 +490,7 @@ void TestActionFile::readFileFails_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("makeFolder");
 
-    const QByteArray good = toXml(exampleFrames(), 1);
+    const QByteArray good = toXml(example::frames(), 1);
     QTest::newRow("missing xml file") << "gone.xml" << QByteArray() << false;
     QTest::newRow("missing rob file") << "gone.rob" << QByteArray() << false;
     QTest::newRow("folder named like an xml file") << "dir.xml" << QByteArray() << true;
@@ -546,7 +511,7 @@ void TestActionFile::readFileFails()
     if (makeFolder)
         QVERIFY(QDir(dir.path()).mkdir(name));
     else if (!content.isNull())
-        QVERIFY(writeBytes(path, content));
+        QVERIFY(files::write(path, content));
 
     const LoadResult r = readFile(path);
     QCOMPARE(r.status, LoadResult::Failed);
@@ -563,10 +528,9 @@ void TestActionFile::saveReplacesOldFileWhole()
     QVERIFY(saveXmlFile(path, longer, 2, nullptr));
 
     QString error;
-    QVERIFY2(saveXmlFile(path, exampleFrames(), 1, &error), qPrintable(error));
-    QCOMPARE(fileBytes(path), toXml(exampleFrames(), 1));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("group.xml")});
+    QVERIFY2(saveXmlFile(path, example::frames(), 1, &error), qPrintable(error));
+    QCOMPARE(bytesOf(path), toXml(example::frames(), 1));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("group.xml")});
 }
 
 void TestActionFile::saveFails_data()
@@ -585,16 +549,15 @@ void TestActionFile::saveFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QDir root(dir.path());
-    QVERIFY(root.mkdir(QStringLiteral("folder.xml")));
-    QVERIFY(writeBytes(root.filePath(QStringLiteral("folder.xml/old.xml")), "old"));
-    const QStringList before = root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY(files::makeFolderTarget(dir.path()));
+    const QStringList before = entries(dir.path());
 
     QString error;
-    QVERIFY(!saveXmlFile(target.isEmpty() ? target : root.filePath(target), exampleFrames(), 1, &error));
+    QVERIFY(!saveXmlFile(target.isEmpty() ? target : root.filePath(target), example::frames(), 1, &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QCOMPARE(entries(dir.path()), before);
     QVERIFY(QFileInfo(root.filePath(QStringLiteral("folder.xml"))).isDir());
-    QCOMPARE(fileBytes(root.filePath(QStringLiteral("folder.xml/old.xml"))), QByteArray("old"));
+    QCOMPARE(files::folderTargetContent(dir.path()), QByteArray("old"));
 }
 
 // A write that fails part way, as on a full disk: the old file must stay whole and no
@@ -617,30 +580,26 @@ void TestActionFile::saveFailingMidWriteKeepsOldFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("group.xml"));
-    const QByteArray old = toXml(exampleFrames(), 1);
-    QVERIFY(writeBytes(path, old));
+    const QByteArray old = toXml(example::frames(), 1);
+    QVERIFY(files::write(path, old));
 
     const rlim_t limit = 1024;
     QVERIFY(rlim_t(old.size()) < limit);
     const ActionList frames(frameCount, frame(1000, 770, 1500, 644, 511, 1255, 1500));
     QVERIFY(rlim_t(toXml(frames, 1).size()) > limit);
 
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = limit;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool saved = saveXmlFile(path, frames, 1, &error);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        files::FileSizeLimit small(limit);
+        QVERIFY(small.applied());
+        saved = saveXmlFile(path, frames, 1, &error);
+    }
 
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(fileBytes(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("group.xml")});
+    QCOMPARE(bytesOf(path), old);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("group.xml")});
 #else
     QSKIP("needs a file size limit");
 #endif

@@ -3,16 +3,13 @@
 // trip between servo types.
 #include "actionfile.h"
 #include "editorsupport.h"
+#include "examplegroup.h"
+#include "filesupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using editor::appendFrames;
 using editor::en;
@@ -21,45 +18,13 @@ using editor::markerRow;
 using editor::tableText;
 using editor::toastKind;
 using editor::toastText;
+using files::entries;
 
 namespace {
 
 QString fixture(const QString &name)
 {
     return QStringLiteral(VEXLO_FIXTURES "/window/") + name;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
-// The lines of a saved file that follow its Type line.
-const QByteArray kExampleTable = "  <Table>\n"
-                                 "    <ID>1</ID>\n"
-                                 "    <Move>#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500</Move>\n"
-                                 "    <Time>T1000</Time>\n"
-                                 "    <ID>2</ID>\n"
-                                 "    <Move>#1 P600 #2 P1500 #3 P700 #4 P600 #5 P1200 #6 P1500</Move>\n"
-                                 "    <Time>T500</Time>\n"
-                                 "  </Table>\n"
-                                 "</NewDataSet>\n";
-
-ActionList exampleFrames()
-{
-    return {frame(1000, {770, 1500, 644, 511, 1255, 1500}), frame(500, {600, 1500, 700, 600, 1200, 1500})};
 }
 
 // The list that files are opened over: five frames, 100 .. 500 ms.
@@ -137,12 +102,12 @@ void TestActionFilesWindow::saveWritesExactText()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("group.xml"));
     // A longer file there before is replaced whole.
-    QVERIFY(writeBytes(path, QByteArray(5000, 'x')));
+    QVERIFY(files::write(path, QByteArray(5000, 'x')));
 
     WindowHarness h;
     MainWindow &w = *h.window;
     connectAs(h, servoType);
-    appendFrames(w, exampleFrames());
+    appendFrames(w, example::frames());
     const QStringList shown = tableText(w);
     h.answers << path;
     w.Button_SaveActionGroup->click();
@@ -151,12 +116,12 @@ void TestActionFilesWindow::saveWritesExactText()
     QCOMPARE(h.requests[0].kind, dialogs::Kind::SaveFile);
     QCOMPARE(h.requests[0].title, en("choose_path_save"));
     QCOMPARE(h.requests[0].text, QStringLiteral("xml Files (*.xml)"));
-    QCOMPARE(fileBytes(path), QByteArray("<?xml version=\"1.0\" ?>\n<NewDataSet>\n") + typeLine + kExampleTable);
+    QCOMPARE(files::bytesOf(path), example::savedText(typeLine));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("group.xml")});
     QCOMPARE(toastKind(w), QStringLiteral("success"));
     QCOMPARE(toastText(w), en("save_file_success"));
     // Saving changes neither the list nor the path shown.
-    QCOMPARE(w.actions(), exampleFrames());
+    QCOMPARE(w.actions(), example::frames());
     QCOMPARE(tableText(w), shown);
     QCOMPARE(w.filePathLabel->text(), QString());
 }
@@ -184,14 +149,14 @@ void TestActionFilesWindow::saveCancelledDoesNothing()
     QVERIFY(dir.isValid());
     WindowHarness h;
     MainWindow &w = *h.window;
-    appendFrames(w, exampleFrames());
+    appendFrames(w, example::frames());
     w.Button_SaveActionGroup->click(); // no answer: the dialog was cancelled
 
     QCOMPARE(h.requests.size(), 1);
     QCOMPARE(h.requests[0].kind, dialogs::Kind::SaveFile);
     QCOMPARE(toastKind(w), QString());
     QVERIFY(entries(dir.path()).isEmpty());
-    QCOMPARE(w.actions(), exampleFrames());
+    QCOMPARE(w.actions(), example::frames());
 }
 
 void TestActionFilesWindow::saveFails_data()
@@ -208,21 +173,20 @@ void TestActionFilesWindow::saveFails()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xml")));
-    QVERIFY(writeBytes(dir.filePath(QStringLiteral("folder.xml/old.xml")), "old"));
+    QVERIFY(files::makeFolderTarget(dir.path()));
     const QStringList before = entries(dir.path());
 
     WindowHarness h;
     MainWindow &w = *h.window;
-    appendFrames(w, exampleFrames());
+    appendFrames(w, example::frames());
     h.answers << dir.filePath(target);
     w.Button_SaveActionGroup->click();
 
     QCOMPARE(toastKind(w), QStringLiteral("error"));
     QCOMPARE(toastText(w), en("do_fail"));
     QCOMPARE(entries(dir.path()), before);
-    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("folder.xml/old.xml"))), QByteArray("old"));
-    QCOMPARE(w.actions(), exampleFrames());
+    QCOMPARE(files::folderTargetContent(dir.path()), QByteArray("old"));
+    QCOMPARE(w.actions(), example::frames());
 }
 
 // The disk fills up while the new text is written: the file it was to replace stays as it
@@ -234,8 +198,8 @@ void TestActionFilesWindow::saveFailingPartWayKeepsOldFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("group.xml"));
-    const QByteArray old = QByteArray("<?xml version=\"1.0\" ?>\n<NewDataSet>\n  <Type/>\n") + kExampleTable;
-    QVERIFY(writeBytes(path, old));
+    const QByteArray old = example::savedText("  <Type/>\n");
+    QVERIFY(files::write(path, old));
 
     WindowHarness h;
     MainWindow &w = *h.window;
@@ -244,20 +208,16 @@ void TestActionFilesWindow::saveFailingPartWayKeepsOldFile()
         frames << frame(1000 + i, {770, 1500, 644, 511, 1255, 1500});
     appendFrames(w, frames);
 
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     h.answers << path;
-    w.Button_SaveActionGroup->click();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        files::FileSizeLimit small(1024);
+        QVERIFY(small.applied());
+        w.Button_SaveActionGroup->click();
+    }
 
     QCOMPARE(toastKind(w), QStringLiteral("error"));
     QCOMPARE(toastText(w), en("do_fail"));
-    QCOMPARE(fileBytes(path), old);
+    QCOMPARE(files::bytesOf(path), old);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("group.xml")});
     QCOMPARE(w.actions(), frames);
 #else
@@ -445,7 +405,7 @@ void TestActionFilesWindow::refusedDuringOnlineRun()
     QCOMPARE(toastKind(w), QString());
     QCOMPARE(w.filePathLabel->text(), QString());
     QCOMPARE(w.actions().size(), 1);
-    QCOMPARE(fileBytes(path), fileBytes(fixture(QStringLiteral("three_frames.xml"))));
+    QCOMPARE(files::bytesOf(path), files::bytesOf(fixture(QStringLiteral("three_frames.xml"))));
 }
 
 // A file saved under one servo type opens under another with every value as saved: no
