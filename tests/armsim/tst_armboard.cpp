@@ -2,10 +2,13 @@
 // our own, so motion and playback can be checked at exact instants.
 
 #include "armboard.h"
+#include "armframes.h"
 #include "armfault.h"
 #include "framesplitter.h"
 
 #include <QtTest>
+
+using namespace armframes;
 
 namespace {
 
@@ -13,35 +16,11 @@ using Positions = ArmBoard::Positions;
 constexpr qint64 kMs = 1000; // microseconds
 constexpr qint64 kT0 = 1000 * kMs;
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QByteArray frame(int command, std::initializer_list<int> params = {})
-{
-    QByteArray out = bytes({0x55, 0x55, int(params.size()) + 2, command});
-    for (int v : params)
-        out.append(char(v));
-    return out;
-}
-
 QByteArray moveFrame(int timeMs, const QVector<QPair<int, int>> &servos)
 {
     QByteArray out = bytes({0x55, 0x55, 5 + 3 * servos.size(), 3, servos.size(), timeMs & 0xFF, timeMs >> 8});
     for (const auto &s : servos)
         out += bytes({s.first, s.second & 0xFF, s.second >> 8});
-    return out;
-}
-
-QByteArray downloadFrame(int slot, int count, int index, int timeMs, const Positions &p)
-{
-    QByteArray out = bytes({0x55, 0x55, 0x1A, 0x19, slot, count, index, 6, timeMs & 0xFF, timeMs >> 8});
-    for (int i = 0; i < 6; ++i)
-        out += bytes({i + 1, p[i] & 0xFF, p[i] >> 8});
     return out;
 }
 
@@ -115,7 +94,7 @@ void TestArmBoard::splitter_data()
     QTest::newRow("frame in three pieces")
         << QList<QByteArray>{bytes({0x55}), bytes({0x55, 0x04, 0x0A}), bytes({0x03, 0xFB})}
         << QList<QByteArray>{frame(10, {3, 0xFB})} << QByteArray() << false;
-    QTest::newRow("tail still missing") << QList<QByteArray>{ver + downloadFrame(0, 1, 0, 100, {}).left(12)}
+    QTest::newRow("tail still missing") << QList<QByteArray>{ver + download(0, 1, 0, 100, {}).left(12)}
                                         << QList<QByteArray>{ver} << QByteArray() << true;
     QTest::newRow("header alone") << QList<QByteArray>{bytes({0x55, 0x55})} << QList<QByteArray>{}
                                   << QByteArray() << true;
@@ -148,7 +127,7 @@ void TestArmBoard::splitterGivesUpOnAStaleTail()
 {
     // A frame cut short must not swallow the command that follows it.
     FrameSplitter s;
-    const QByteArray cut = downloadFrame(0, 1, 0, 100, {1, 2, 3, 4, 5, 6}).left(5);
+    const QByteArray cut = download(0, 1, 0, 100, {1, 2, 3, 4, 5, 6}).left(5);
     s.feed(cut);
     QByteArray f;
     QVERIFY(!s.next(&f));
@@ -224,11 +203,11 @@ void TestArmBoard::refusedFrames_data()
     QTest::addColumn<QByteArray>("bad");
 
     const Positions p{1500, 1500, 1500, 1500, 1500, 1500};
-    QByteArray wrongId = downloadFrame(0, 2, 0, 100, p);
+    QByteArray wrongId = download(0, 2, 0, 100, p);
     wrongId[10 + 3 * 2] = 9; // third pair names servo 9
-    QByteArray fiveServos = downloadFrame(0, 2, 0, 100, p);
+    QByteArray fiveServos = download(0, 2, 0, 100, p);
     fiveServos[7] = 5;
-    QByteArray oneShort = downloadFrame(0, 1, 0, 100, p);
+    QByteArray oneShort = download(0, 1, 0, 100, p);
     oneShort.chop(1);
     oneShort[2] = char(oneShort.size() - 2);
 
@@ -245,9 +224,9 @@ void TestArmBoard::refusedFrames_data()
     QTest::newRow("move of servo 8") << moveFrame(0, {{8, 1500}});
     QTest::newRow("move cut inside the time") << frame(3, {1, 0});
     QTest::newRow("jog with two axes") << frame(4, {1, 2});
-    QTest::newRow("download to slot 255") << downloadFrame(255, 1, 0, 100, p);
-    QTest::newRow("download index past count") << downloadFrame(0, 2, 2, 100, p);
-    QTest::newRow("download of no frames") << downloadFrame(0, 0, 0, 100, p);
+    QTest::newRow("download to slot 255") << download(255, 1, 0, 100, p);
+    QTest::newRow("download index past count") << download(0, 2, 2, 100, p);
+    QTest::newRow("download of no frames") << download(0, 0, 0, 100, p);
     QTest::newRow("download naming servo 9") << wrongId;
     QTest::newRow("download of five servos") << fiveServos;
     QTest::newRow("download one byte short") << oneShort;
@@ -259,7 +238,7 @@ void TestArmBoard::refusedFrames()
 {
     QFETCH(QByteArray, bad);
     ArmBoard board(1, kT0);
-    board.handle(downloadFrame(4, 1, 0, 100, {1, 2, 3, 4, 5, 6}), kT0);
+    board.handle(download(4, 1, 0, 100, {1, 2, 3, 4, 5, 6}), kT0);
     const ArmBoard::Positions before = board.positions(kT0);
 
     const ArmBoard::Outcome out = board.handle(bad, kT0);
@@ -334,7 +313,7 @@ void TestArmBoard::resetMovesHome()
     ArmBoard board(servoType, kT0);
     QCOMPARE(board.positions(kT0), home);
     board.handle(moveFrame(0, {{1, 1000}, {2, 1000}, {3, 1000}, {4, 1000}, {5, 1000}, {6, 1000}}), kT0);
-    board.handle(downloadFrame(0, 1, 0, 5000, {1, 2, 3, 4, 5, 6}), kT0);
+    board.handle(download(0, 1, 0, 5000, {1, 2, 3, 4, 5, 6}), kT0);
     board.handle(frame(6, {0, 0, 0}), kT0);
     QVERIFY(board.isPlaying());
 
@@ -361,7 +340,7 @@ void TestArmBoard::downloadStoresAndReplaces()
 {
     ArmBoard board(1, kT0);
     const Positions a{1, 2, 3, 4, 5, 0xFFFF}, b{1500, 1500, 1500, 1500, 1500, 1500};
-    for (const QByteArray &f : {downloadFrame(7, 2, 0, 1000, a), downloadFrame(7, 2, 1, 65535, b)}) {
+    for (const QByteArray &f : {download(7, 2, 0, 1000, a), download(7, 2, 1, 65535, b)}) {
         const ArmBoard::Outcome out = board.handle(f, kT0);
         QCOMPARE(out.problem, QString());
         QCOMPARE(out.reply, bytes({0x55, 0x55, 0x02, 0x19}));
@@ -374,7 +353,7 @@ void TestArmBoard::downloadStoresAndReplaces()
     QCOMPARE(board.storedGroup(6).frames.size(), 0);
 
     // A new download into the slot starts at index 0 and drops the old group.
-    board.handle(downloadFrame(7, 3, 0, 20, b), kT0);
+    board.handle(download(7, 3, 0, 20, b), kT0);
     g = board.storedGroup(7);
     QCOMPARE(g.count, 3);
     QCOMPARE(g.frames.keys(), (QList<int>{0}));
@@ -385,8 +364,8 @@ void TestArmBoard::eraseClearsEverySlot()
 {
     ArmBoard board(1, kT0);
     const Positions p{1, 2, 3, 4, 5, 6};
-    board.handle(downloadFrame(0, 1, 0, 1000, p), kT0);
-    board.handle(downloadFrame(254, 1, 0, 1000, p), kT0);
+    board.handle(download(0, 1, 0, 1000, p), kT0);
+    board.handle(download(254, 1, 0, 1000, p), kT0);
     board.handle(frame(6, {254, 1, 0}), kT0);
     QVERIFY(board.isPlaying());
 
@@ -404,8 +383,8 @@ void TestArmBoard::playbackFollowsFrameDurations()
 {
     ArmBoard board(1, kT0);
     const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{2000, 2000, 2000, 2000, 2000, 2000};
-    board.handle(downloadFrame(3, 2, 0, 1000, a), kT0);
-    board.handle(downloadFrame(3, 2, 1, 500, b), kT0);
+    board.handle(download(3, 2, 0, 1000, a), kT0);
+    board.handle(download(3, 2, 1, 500, b), kT0);
 
     QCOMPARE(board.handle(frame(6, {3, 1, 0}), kT0).problem, QString());
     QVERIFY(board.isPlaying());
@@ -434,8 +413,8 @@ void TestArmBoard::endlessPlaybackRepeatsUntilStopped()
 {
     ArmBoard board(1, kT0);
     const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{2000, 2000, 2000, 2000, 2000, 2000};
-    board.handle(downloadFrame(9, 2, 0, 100, a), kT0);
-    board.handle(downloadFrame(9, 2, 1, 100, b), kT0);
+    board.handle(download(9, 2, 0, 100, a), kT0);
+    board.handle(download(9, 2, 1, 100, b), kT0);
     board.handle(frame(6, {9, 0, 0}), kT0);
 
     board.advance(kT0 + 10050 * kMs);

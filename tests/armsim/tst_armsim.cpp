@@ -1,6 +1,7 @@
 // The simulator as the host meets it: through its pseudo-terminal, with hand-written
 // request bytes and plain POSIX reads.
 
+#include "armframes.h"
 #include "armsim.h"
 #include "ptyclient.h"
 
@@ -13,44 +14,14 @@
 
 #include <sys/stat.h>
 
+using namespace armframes;
+
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QByteArray frame(int command, std::initializer_list<int> params = {})
-{
-    QByteArray out = bytes({0x55, 0x55, int(params.size()) + 2, command});
-    for (int v : params)
-        out.append(char(v));
-    return out;
-}
 
 const QByteArray kReadVersion = frame(1);
 const QByteArray kReadDeviations = frame(2);
 const QByteArray kReadAngles = frame(13);
 const QByteArray kErase = frame(8);
-
-QByteArray moveAll(int timeMs, const ArmBoard::Positions &p)
-{
-    QByteArray out = bytes({0x55, 0x55, 0x17, 0x03, 6, timeMs & 0xFF, timeMs >> 8});
-    for (int i = 0; i < 6; ++i)
-        out += bytes({i + 1, p[i] & 0xFF, p[i] >> 8});
-    return out;
-}
-
-QByteArray download(int slot, int count, int index, int timeMs, const ArmBoard::Positions &p)
-{
-    QByteArray out = bytes({0x55, 0x55, 0x1A, 0x19, slot, count, index, 6, timeMs & 0xFF, timeMs >> 8});
-    for (int i = 0; i < 6; ++i)
-        out += bytes({i + 1, p[i] & 0xFF, p[i] >> 8});
-    return out;
-}
 
 QByteArray angleReply(const ArmBoard::Positions &p)
 {

@@ -1,6 +1,7 @@
 // The arm controls of the window on its own serial path, against the simulated controller
 // on a pseudo-terminal: each control's frame reaches the controller's log byte for byte and
 // moves the simulated arm.
+#include "armframes.h"
 #include "armsim.h"
 #include "controlorientionview.h"
 #include "controlbutton.h"
@@ -18,30 +19,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <initializer_list>
 #include <memory>
+
+using namespace armframes;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-QByteArray move(int id, int position)
-{
-    return bytes({0x55, 0x55, 0x08, 0x03, 1, 0, 0, id, position & 0xFF, position >> 8});
-}
-
-QByteArray jog(int x, int y, int z)
-{
-    return bytes({0x55, 0x55, 0x05, 0x04, x & 0xFF, y & 0xFF, z & 0xFF});
-}
-
-const QByteArray kReset = bytes({0x55, 0x55, 0x02, 0x0C});
+const QByteArray kReset = reset();
 
 // A window on the real serial link, connected to the simulator through its port selector.
 struct Rig {

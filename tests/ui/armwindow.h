@@ -2,6 +2,7 @@
 
 // A window over the recording link whose tick can be counted and held still, and the
 // frames of the arm controls written out byte by byte.
+#include "armframes.h"
 #include "windowharness.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <initializer_list>
 #include <mutex>
 
 // The tick lists the serial ports on every fifth run once a port is remembered. Blocking
@@ -119,50 +119,3 @@ struct ArmWindow {
 
     QList<QByteArray> frames() const { return h.link->frames(); }
 };
-
-namespace armframes {
-
-inline QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-inline QByteArray reset()
-{
-    return bytes({0x55, 0x55, 0x02, 0x0C});
-}
-
-// One-servo move in the shortest time.
-inline QByteArray move(int id, int position)
-{
-    return bytes({0x55, 0x55, 0x08, 0x03, 1, 0, 0, id, position & 0xFF, position >> 8});
-}
-
-inline QByteArray emptyMove()
-{
-    return bytes({0x55, 0x55, 0x02, 0x03});
-}
-
-// All six servos to `centre` in 1000 ms.
-inline QByteArray centre(int centre)
-{
-    QByteArray out = bytes({0x55, 0x55, 0x17, 0x03, 6, 0xE8, 0x03});
-    for (int id = 1; id <= 6; ++id)
-        out += bytes({id, centre & 0xFF, centre >> 8});
-    return out;
-}
-
-inline QByteArray jog(int x, int y, int z)
-{
-    return bytes({0x55, 0x55, 0x05, 0x04, x & 0xFF, y & 0xFF, z & 0xFF});
-}
-
-inline QByteArray devSet(int id, int byte)
-{
-    return bytes({0x55, 0x55, 0x04, 0x0A, id, byte});
-}
-
-} // namespace armframes

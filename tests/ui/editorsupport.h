@@ -1,6 +1,7 @@
 #pragma once
 
 // Helpers shared by the window tests of the action list editor and the action files.
+#include "actionfile.h"
 #include "toasttip.h"
 #include "windowharness.h"
 
@@ -65,6 +66,13 @@ inline void appendFrames(MainWindow &w, const ActionList &frames)
 {
     for (const ActionInfo &f : frames)
         appendFrame(w, f);
+}
+
+// Brings `frames` into the window as a file does: saved to `path`, then opened over the
+// list.
+inline bool openAsFile(MainWindow &w, const QString &path, const ActionList &frames)
+{
+    return actionfile::saveXmlFile(path, frames, 1, nullptr) && w.openxmlActionFileUpdate(path, false);
 }
 
 // The rows that show the current-frame marker.

@@ -1,7 +1,6 @@
 // Action files in the window: saving through the save dialog, opening and integrating
 // through the open dialog, what a file that cannot be loaded leaves behind, and a round
 // trip between servo types.
-#include "actionfile.h"
 #include "editorsupport.h"
 #include "examplegroup.h"
 #include "filesupport.h"
@@ -11,13 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-using editor::appendFrames;
-using editor::en;
-using editor::frame;
-using editor::markerRow;
-using editor::tableText;
-using editor::toastKind;
-using editor::toastText;
+using namespace editor;
 using files::entries;
 
 namespace {
@@ -465,13 +458,12 @@ void TestActionFilesWindow::longFilesOpenAndIntegrate()
     for (int i = 0; i < 3000; ++i)
         frames << frame(i % 7 * 100, {600 + i % 900, 500 + i % 2000, 700, 800, 900, 1000 + i});
     const QString longPath = dir.filePath(QStringLiteral("long.xml"));
-    QVERIFY(actionfile::saveXmlFile(longPath, frames, 1, nullptr));
     const QString shortPath = dir.filePath(QStringLiteral("three.xml"));
     QVERIFY(QFile::copy(fixture(QStringLiteral("three_frames.xml")), shortPath));
 
     WindowHarness h;
     MainWindow &w = *h.window;
-    QVERIFY(w.openxmlActionFileUpdate(longPath, false));
+    QVERIFY(openAsFile(w, longPath, frames));
     QCOMPARE(w.actions(), frames);
     VERIFY_TABLE(w);
     w.setSelectCurrentRow(2999);

@@ -7,19 +7,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
-#include "actionfile.h"
 #include "spinbox.h"
 
 #include <atomic>
 
-using editor::appendFrame;
-using editor::appendFrames;
-using editor::en;
-using editor::frame;
-using editor::markerRow;
-using editor::tableText;
-using editor::toastKind;
-using editor::toastText;
+using namespace editor;
 
 namespace {
 
@@ -695,17 +687,14 @@ void TestActionList::markingTouchesOnlyOldAndNewMarker()
     QFETCH(int, from);
     QFETCH(int, to);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("long.xml"));
     ActionList frames;
     for (int i = 0; i < 2000; ++i)
         frames << frame(10 + i, {600 + i % 900, 700, 800, 900, 1000, 1100});
-    QVERIFY(actionfile::saveXmlFile(path, frames, 1, nullptr));
-
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     WindowHarness h;
     MainWindow &w = *h.window;
-    QVERIFY(w.openxmlActionFileUpdate(path, false));
+    QVERIFY(openAsFile(w, dir.filePath(QStringLiteral("long.xml")), frames));
     VERIFY_TABLE(w);
     w.setSelectCurrentRow(from);
 
