@@ -4,9 +4,8 @@
 #include "diag.h"
 #include "dialogs.h"
 #include "fakelink.h"
-#include "languagetool.h"
 #include "mainwindow.h"
-#include "resources.h"
+#include "windowresources.h"
 
 #include <QComboBox>
 #include <QStringList>
@@ -29,13 +28,7 @@ struct WindowHarness {
 
     WindowHarness()
     {
-        static bool loaded = [] {
-            vexlo::initResources();
-            LanguageTool::initLanguage(QStringLiteral("cn"));
-            LanguageTool::initLanguage(QStringLiteral("en"));
-            return true;
-        }();
-        Q_UNUSED(loaded);
+        loadWindowResources();
         dialogs::setResponder([this](const dialogs::Request &r) {
             requests << r;
             return answers.isEmpty() ? QString() : answers.takeFirst();

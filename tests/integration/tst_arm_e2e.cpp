@@ -2,24 +2,16 @@
 // on a pseudo-terminal: each control's frame reaches the controller's log byte for byte and
 // moves the simulated arm.
 #include "armframes.h"
-#include "armsim.h"
 #include "controlorientionview.h"
 #include "controlbutton.h"
 #include "devslider.h"
 #include "diag.h"
-#include "dialogs.h"
-#include "languagetool.h"
-#include "mainwindow.h"
-#include "resources.h"
+#include "linkrig.h"
 #include "toasttip.h"
+#include "windowresources.h"
 
-#include <QComboBox>
 #include <QSlider>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <memory>
 
 using namespace armframes;
 
@@ -27,44 +19,15 @@ namespace {
 
 const QByteArray kReset = reset();
 
-// A window on the real serial link, connected to the simulator through its port selector.
-struct Rig {
-    QTemporaryDir dir;
-    QString linkPath = dir.filePath(QStringLiteral("arm"));
-    std::unique_ptr<ArmSim> sim;
-    std::unique_ptr<MainWindow> window;
-
-    explicit Rig(int servoType)
-    {
-        qputenv("VEXLO_EXTRA_PORTS", linkPath.toLocal8Bit());
-        dialogs::setResponder([](const dialogs::Request &) { return QString(); });
-        ArmSim::Options options;
-        options.servoType = servoType;
-        options.linkPath = linkPath;
-        sim = std::make_unique<ArmSim>(options);
-        window = std::make_unique<MainWindow>();
-    }
-    ~Rig()
-    {
-        window.reset();
-        sim.reset();
-        dialogs::setResponder({});
-        qunsetenv("VEXLO_EXTRA_PORTS");
-    }
+// Connected to the simulator through the port selector.
+struct Rig : LinkRig {
+    using LinkRig::LinkRig;
 
     // Connected and detected, the detection's reset logged, the log cleared.
     bool connect(int servoType)
     {
-        QString error;
-        if (!sim->start(&error)) {
-            qWarning() << error;
+        if (!choosePort())
             return false;
-        }
-        window->showSerialPort();
-        const int index = window->serialComboBox->findText(linkPath);
-        if (index < 0)
-            return false;
-        window->serialComboBox->setCurrentIndex(index);
         if (!QTest::qWaitFor([&] { return window->currentServoType() == servoType; }, 5000))
             return false;
         if (!QTest::qWaitFor([&] { return !sent().isEmpty() && sent().last() == kReset; }, 5000))
@@ -81,23 +44,6 @@ struct Rig {
             return false;
         sim->clearFrames();
         return true;
-    }
-
-    QList<QByteArray> sent() const
-    {
-        QList<QByteArray> out;
-        for (const ArmSim::ReceivedFrame &f : sim->frames())
-            out << f.bytes;
-        return out;
-    }
-
-    QStringList problems() const
-    {
-        QStringList out;
-        for (const ArmSim::ReceivedFrame &f : sim->frames())
-            if (!f.problem.isEmpty())
-                out << f.problem;
-        return out;
     }
 };
 
@@ -118,9 +64,7 @@ private slots:
 void TestArmE2E::initTestCase()
 {
     diag::silence();
-    vexlo::initResources();
-    LanguageTool::initLanguage(QStringLiteral("cn"));
-    LanguageTool::initLanguage(QStringLiteral("en"));
+    loadWindowResources();
 }
 
 void TestArmE2E::controlReachesTheArm_data()

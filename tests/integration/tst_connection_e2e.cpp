@@ -1,17 +1,11 @@
 // The window's own serial path against the simulated controller.
-#include "armsim.h"
 #include "diag.h"
-#include "dialogs.h"
-#include "languagetool.h"
-#include "mainwindow.h"
-#include "resources.h"
+#include "linkrig.h"
+#include "windowresources.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
-#include <QTemporaryDir>
-#include <QtTest>
 
 #include <thread>
 
@@ -27,60 +21,6 @@ bool showsImage(QLabel *label, const QString &resource)
     const QPixmap shown = label->pixmap(Qt::ReturnByValue);
     return !shown.isNull() && shown.toImage() == imageOf(resource);
 }
-
-// A window on the real serial link whose port selector offers the simulator's link.
-struct Rig {
-    QTemporaryDir dir;
-    QString linkPath = dir.filePath(QStringLiteral("arm"));
-    std::unique_ptr<ArmSim> sim;
-    std::unique_ptr<MainWindow> window;
-    QList<dialogs::Request> requests;
-
-    explicit Rig(int servoType = 1, bool startSim = true)
-    {
-        qputenv("VEXLO_EXTRA_PORTS", linkPath.toLocal8Bit());
-        dialogs::setResponder([this](const dialogs::Request &r) {
-            requests << r;
-            return QString();
-        });
-        if (startSim)
-            startSimulator(servoType);
-        window = std::make_unique<MainWindow>();
-    }
-    ~Rig()
-    {
-        window.reset();
-        sim.reset();
-        dialogs::setResponder({});
-        qunsetenv("VEXLO_EXTRA_PORTS");
-    }
-    void startSimulator(int servoType)
-    {
-        ArmSim::Options options;
-        options.servoType = servoType;
-        options.linkPath = linkPath;
-        sim = std::make_unique<ArmSim>(options);
-        QString error;
-        QVERIFY2(sim->start(&error), qPrintable(error));
-    }
-    // Presses the selector and chooses the simulator's entry.
-    bool choosePort()
-    {
-        window->showSerialPort();
-        const int index = window->serialComboBox->findText(linkPath);
-        if (index < 0)
-            return false;
-        window->serialComboBox->setCurrentIndex(index);
-        return true;
-    }
-    int framesWithCommand(int command) const
-    {
-        int n = 0;
-        for (const ArmSim::ReceivedFrame &f : sim->frames())
-            n += f.bytes.size() > 3 && quint8(f.bytes[3]) == command;
-        return n;
-    }
-};
 
 } // namespace
 
@@ -101,9 +41,7 @@ private slots:
 void TestConnectionE2E::initTestCase()
 {
     diag::silence();
-    vexlo::initResources();
-    LanguageTool::initLanguage(QStringLiteral("cn"));
-    LanguageTool::initLanguage(QStringLiteral("en"));
+    loadWindowResources();
 }
 
 void TestConnectionE2E::detectionReadsTheServoType_data()
@@ -119,7 +57,7 @@ void TestConnectionE2E::detectionReadsTheServoType()
 {
     QFETCH(int, servoType);
     QFETCH(int, gripperMin);
-    Rig rig(servoType);
+    LinkRig rig(servoType);
     QVERIFY(rig.choosePort());
     QVERIFY(rig.window->link().isOpen());
     QCOMPARE(rig.window->rememberedPort(), rig.linkPath);
@@ -135,7 +73,7 @@ void TestConnectionE2E::detectionReadsTheServoType()
 
 void TestConnectionE2E::silentControllerIsGivenUp()
 {
-    Rig rig;
+    LinkRig rig;
     rig.sim->setFault(ArmFault::Silent);
     QVERIFY(rig.choosePort());
     QElapsedTimer clock;
@@ -154,7 +92,7 @@ void TestConnectionE2E::silentControllerIsGivenUp()
 
 void TestConnectionE2E::unopenablePortShowsTheError()
 {
-    Rig rig(1, false);
+    LinkRig rig(1, false);
     // A plain file is offered like a device but is no serial port.
     QFile plain(rig.linkPath);
     QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -171,7 +109,7 @@ void TestConnectionE2E::unopenablePortShowsTheError()
 
 void TestConnectionE2E::disconnectThroughTheSelector()
 {
-    Rig rig;
+    LinkRig rig;
     QVERIFY(rig.choosePort());
     QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
     rig.window->showSerialPort();
@@ -187,7 +125,7 @@ void TestConnectionE2E::disconnectThroughTheSelector()
 
 void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
 {
-    Rig rig(2);
+    LinkRig rig(2);
     QSignalSpy lost(rig.window.get(), &MainWindow::disconnectSignal);
     QVERIFY(rig.choosePort());
     QTRY_COMPARE_WITH_TIMEOUT(rig.window->currentServoType(), 2, 3000);
@@ -213,7 +151,7 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
 // list on the worker at once: the simulator must see only whole, well-formed frames.
 void TestConnectionE2E::framesFromThreeThreadsArriveWhole()
 {
-    Rig rig;
+    LinkRig rig;
     QVERIFY(rig.choosePort());
     QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
     rig.sim->clearFrames();

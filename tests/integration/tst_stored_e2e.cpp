@@ -5,8 +5,8 @@
 #include "dialogs.h"
 #include "languagetool.h"
 #include "mainwindow.h"
-#include "resources.h"
 #include "toasttip.h"
+#include "windowresources.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,13 +40,7 @@ struct SimWindow {
 
     SimWindow()
     {
-        static const bool loaded = [] {
-            vexlo::initResources();
-            LanguageTool::initLanguage(QStringLiteral("cn"));
-            LanguageTool::initLanguage(QStringLiteral("en"));
-            return true;
-        }();
-        Q_UNUSED(loaded);
+        loadWindowResources();
         dialogs::setResponder([this](const dialogs::Request &r) {
             requests << r;
             return QString();
