@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -57,6 +58,42 @@ public:
     int master = -1;
     int keepSlave = -1;
     QString path;
+};
+
+// Reads the far end on a thread of its own while the link writes from others.
+class Listener
+{
+public:
+    explicit Listener(FarEnd &far)
+        : m_thread([this, &far] {
+              while (!m_stop.load())
+                  m_received += far.readQuiet(20);
+              m_received += far.readQuiet(200);
+          })
+    {
+    }
+    ~Listener() { stop(); }
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+
+    // Everything that came, once the line has fallen quiet.
+    QByteArray received()
+    {
+        stop();
+        return m_received;
+    }
+
+private:
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> m_stop{false};
+    QByteArray m_received;
+    std::thread m_thread; // last: starts once the rest is built
 };
 
 } // namespace
@@ -180,13 +217,7 @@ void TestSerialLink::framesFromThreeThreadsArriveWhole()
     FarEnd far;
     SerialLink link;
     QVERIFY(link.open(far.path, nullptr));
-    QByteArray received;
-    std::atomic<bool> stop{false};
-    std::thread reader([&] {
-        while (!stop.load())
-            received += far.readQuiet(20);
-        received += far.readQuiet(200);
-    });
+    Listener listener(far);
     const proto::Params kinds[3] = {proto::oneServoMove(3, 1500), proto::jogStep(-10, 0, 8),
                                     proto::frameMove(1000, {500, 600, 700, 800, 900, 1000})};
     const int commands[3] = {proto::CMD_MULT_SERVO_MOVE, proto::CMD_XYZ_CONTROL,
@@ -203,8 +234,7 @@ void TestSerialLink::framesFromThreeThreadsArriveWhole()
     for (auto &w : writers)
         w.join();
     link.waitForWritten();
-    stop = true;
-    reader.join();
+    const QByteArray received = listener.received();
     const QList<QByteArray> frames = proto::getCmdList(received);
     int total = 0;
     for (const QByteArray &f : frames) {
@@ -236,12 +266,7 @@ void TestSerialLink::busyLineReplacesStaleMovesInPlace()
     FarEnd far;
     SerialLink link;
     QVERIFY(link.open(far.path, nullptr));
-    QByteArray received;
-    std::atomic<bool> stop{false};
-    std::thread reader([&] {
-        while (!stop.load())
-            received += far.readQuiet(20);
-    });
+    Listener listener(far);
     const int jogAfter = 150;
     for (int position = 1000; position < 1300; ++position) {
         link.writeComData(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(2, position));
@@ -249,11 +274,8 @@ void TestSerialLink::busyLineReplacesStaleMovesInPlace()
             link.writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(0, 8, 0));
     }
     link.waitForWritten();
-    QTest::qWait(100);
-    stop = true;
-    reader.join();
 
-    const QList<QByteArray> frames = proto::getCmdList(received);
+    const QList<QByteArray> frames = proto::getCmdList(listener.received());
     QList<int> positions;
     int jogAt = -1;
     for (const QByteArray &f : frames) {
