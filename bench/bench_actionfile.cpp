@@ -2,26 +2,13 @@
 // 100,000 frames must stay well under a second, and every figure must grow linearly:
 // the complexity line of each family should read "N" with a small RMS.
 #include "actionfile.h"
+#include "benchframes.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-ActionList makeFrames(int count)
-{
-    ActionList frames;
-    frames.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        ActionInfo f;
-        f.duration = 30 + i % 30000;
-        for (int s = 0; s < 6; ++s)
-            f.servoPos[size_t(s)] = 500 + (i * 7 + s * 311) % 2001;
-        frames.append(f);
-    }
-    return frames;
-}
 
 void BM_ToXml(benchmark::State &state)
 {

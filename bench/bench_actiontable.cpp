@@ -4,6 +4,7 @@
 // (the complexity line of those families should read "N"); marking a row and adding a
 // frame must not depend on the length of the list.
 #include "actionfile.h"
+#include "benchframes.h"
 #include "controllerlink.h"
 #include "diag.h"
 #include "languagetool.h"
@@ -41,20 +42,6 @@ std::unique_ptr<MainWindow> makeWindow()
     window->show();
     QApplication::processEvents();
     return window;
-}
-
-ActionList makeFrames(int count)
-{
-    ActionList frames;
-    frames.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        ActionInfo f;
-        f.duration = 30 + i % 30000;
-        for (int s = 0; s < 6; ++s)
-            f.servoPos[size_t(s)] = 500 + (i * 7 + s * 311) % 2001;
-        frames.append(f);
-    }
-    return frames;
 }
 
 // One file per frame count, written once for the whole run.
