@@ -2,7 +2,7 @@
 
 // Helpers shared by the window tests of the action list editor and the action files.
 #include "actionfile.h"
-#include "toasttip.h"
+#include "toastsupport.h"
 #include "windowharness.h"
 
 #include <QLabel>
@@ -15,10 +15,8 @@
 
 namespace editor {
 
-inline QString en(const char *key)
-{
-    return _translate(QStringLiteral("en"), QLatin1String(key));
-}
+using shown::en;
+using shown::toastText;
 
 // The kind of the notice on show, told by its icon: "success", "error", "info", or empty
 // when no notice is up.
@@ -27,21 +25,7 @@ inline QString toastKind(const MainWindow &w)
     const ToastTip *tip = w.toast();
     if (!tip->isShow)
         return QString();
-    const QImage shown = tip->statusImg->pixmap(Qt::ReturnByValue).toImage();
-    for (const QString &kind : {QStringLiteral("success"), QStringLiteral("error"),
-                               QStringLiteral("info")}) {
-        const QImage icon = QPixmap(QStringLiteral(":/images/%1.png").arg(kind))
-                                .scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .toImage();
-        if (icon == shown)
-            return kind;
-    }
-    return QStringLiteral("?");
-}
-
-inline QString toastText(const MainWindow &w)
-{
-    return w.toast()->tipLabel->text();
+    return shown::toastIconKind(tip->statusImg->pixmap(Qt::ReturnByValue).toImage());
 }
 
 inline ActionInfo frame(qint64 duration, std::array<int, 6> positions)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the window tests of stored groups and the online run.
-#include "toasttip.h"
+#include "toastsupport.h"
 #include "windowharness.h"
 
 #include <QCheckBox>
@@ -21,30 +21,14 @@ constexpr int kDownload = 25;
 // The kind of the notice on show, told by its icon: "success", "error", "info" or empty.
 inline QString toastKind(const ToastTip *tip)
 {
-    const QPixmap shown = tip->statusImg->pixmap(Qt::ReturnByValue);
-    if (shown.isNull())
+    const QPixmap icon = tip->statusImg->pixmap(Qt::ReturnByValue);
+    if (icon.isNull())
         return QString();
-    const QImage image = shown.toImage();
-    for (const QString &kind : {QStringLiteral("success"), QStringLiteral("error"),
-                               QStringLiteral("info")}) {
-        const QImage icon = QPixmap(QStringLiteral(":/images/%1.png").arg(kind))
-                                .scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .toImage();
-        if (icon == image)
-            return kind;
-    }
-    return QStringLiteral("?");
+    return shown::toastIconKind(icon.toImage());
 }
 
-inline QString toastText(const MainWindow &w)
-{
-    return w.toast()->tipLabel->text();
-}
-
-inline QString en(const char *key)
-{
-    return _translate(QStringLiteral("en"), QLatin1String(key));
-}
+using shown::en;
+using shown::toastText;
 
 // Appends one frame per duration, with the sliders as they are.
 inline void addFrames(MainWindow &w, const QList<int> &durations)

@@ -2,7 +2,7 @@
 // deviations from the controller, and storing them on it.
 #include "armwindow.h"
 #include "devslider.h"
-#include "toasttip.h"
+#include "toastsupport.h"
 
 #include <QLabel>
 
@@ -59,10 +59,7 @@ FakeLink::Replier answer(int command, const QByteArray &reply)
     };
 }
 
-QString toastText(MainWindow &w)
-{
-    return w.toast()->tipLabel->text();
-}
+using shown::toastText;
 
 } // namespace
 
