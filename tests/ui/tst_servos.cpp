@@ -54,6 +54,17 @@ QPoint upArrow(SpinBox *box)
         .center();
 }
 
+// Servo `id`'s slider and number box on the first tab.
+QSlider *servoSlider(MainWindow &w, int id)
+{
+    return w.findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(id));
+}
+
+SpinBox *servoBox(MainWindow &w, int id)
+{
+    return w.findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(id));
+}
+
 QList<QByteArray> movesOf(int id, const QList<int> &positions)
 {
     QList<QByteArray> out;
@@ -216,10 +227,8 @@ void TestServos::resetArmWritesOnlyTheReset()
     w.resetArm();
 
     QCOMPARE(a.frames(), QList<QByteArray>{reset()});
-    for (int i = 0; i < 6; ++i) {
-        QCOMPARE(w.findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(i + 1))->value(),
-                 kPwm.home[size_t(i)]);
-    }
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(servoSlider(w, i + 1)->value(), kPwm.home[size_t(i)]);
     QCOMPARE(int(w.doubleSpinBox_servo5->value()), 1255);
     QCOMPARE(w.servo1ValueLabel->text(), QStringLiteral("770"));
     QCOMPARE(w.servo2ValueLabel->text(), QStringLiteral("1500"));
@@ -265,8 +274,8 @@ void TestServos::rangesAndHomePose()
 
     const Profile &p = pwm ? kPwm : kOther;
     for (int i = 0; i < 6; ++i) {
-        const auto *slider = w.findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(i + 1));
-        const auto *box = w.findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(i + 1));
+        const QSlider *slider = servoSlider(w, i + 1);
+        const SpinBox *box = servoBox(w, i + 1);
         const QByteArray id = QByteArray::number(i + 1);
         QVERIFY2(slider->minimum() == p.min[size_t(i)], id);
         QVERIFY2(slider->maximum() == p.max[size_t(i)], id);
@@ -324,8 +333,8 @@ void TestServos::centring()
                                                       : QList<QByteArray>{emptyMove(), centre(centreValue)};
     QCOMPARE(a.frames(), expected);
     for (int i = 0; i < 6; ++i) {
-        const auto *slider = w.findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(i + 1));
-        const auto *box = w.findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(i + 1));
+        const QSlider *slider = servoSlider(w, i + 1);
+        const SpinBox *box = servoBox(w, i + 1);
         QCOMPARE(slider->value(), sliders[size_t(i)]);
         QCOMPARE(int(box->value()), sliders[size_t(i)]);
     }
