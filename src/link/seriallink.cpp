@@ -332,6 +332,12 @@ void SerialLink::discardInput()
     m_rx.clear();
 }
 
+int SerialLink::bufferedInput() const
+{
+    std::lock_guard<std::mutex> lock(m_rxMutex);
+    return m_rx.size();
+}
+
 void SerialLink::appendReceived(const QByteArray &bytes)
 {
     {

@@ -52,6 +52,8 @@ public:
     QByteArray readUntilQuiet(int quietMs = 50) override;
 
     QString deviceName() const;
+    // Bytes received and not yet read.
+    int bufferedInput() const;
 
     // Bytes a second the line carries; 0 feeds the driver without modelling the line (a
     // pseudo-terminal has no baud rate). Set before opening.

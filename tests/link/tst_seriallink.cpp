@@ -182,11 +182,13 @@ void TestSerialLink::discardDropsLeftovers()
     FarEnd far;
     SerialLink link;
     QVERIFY(link.open(far.path, nullptr));
+    // Leftovers of an earlier exchange: some already taken in by the link, the rest
+    // still in the driver when the discard comes.
     far.send(QByteArray("stale"));
-    QTRY_VERIFY_WITH_TIMEOUT(!link.readUntilQuiet(0).isEmpty() || true, 100);
+    QTRY_COMPARE(link.bufferedInput(), 5);
     far.send(QByteArray("more stale"));
-    QTest::qWait(30);
     link.discardInput();
+    QCOMPARE(link.bufferedInput(), 0);
     far.send(QByteArray("\x55\x55\x02\x08", 4));
     QCOMPARE(link.readUntilQuiet(), QByteArray("\x55\x55\x02\x08", 4));
 }
