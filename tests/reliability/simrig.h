@@ -25,13 +25,14 @@
 
 namespace rig {
 
-// Builds with sanitizers run several times slower; the limits that stand for "no hang"
-// and "does not stall the window" grow with them so that only a real stall fails.
+// Builds with sanitizers run five to fifteen times slower, and every allocation there
+// records its stack. The limits that stand for "does not stall the window" and "closes at
+// once" hold in the plain build; under a sanitizer they grow so that only a hang fails.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 4;
+constexpr int kSlowdown = 10;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int kSlowdown = 4;
+constexpr int kSlowdown = 10;
 #else
 constexpr int kSlowdown = 1;
 #endif
@@ -39,17 +40,9 @@ constexpr int kSlowdown = 1;
 constexpr int kSlowdown = 1;
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+// Under a sanitizer resident memory also holds shadow memory, a quarantine of freed
+// blocks (address) or access histories (thread), so it says nothing about our buffers.
+constexpr bool kResidentMemoryMeaningful = kSlowdown == 1;
 
 inline void loadOnce()
 {

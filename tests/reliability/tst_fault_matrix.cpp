@@ -309,9 +309,7 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
     QVERIFY2(probe.worstStallMs() <= kMaxStallMs * kSlowdown,
              qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(probe.worstStallMs())));
     QVERIFY(w.link().isOpen());
-    // Freed memory is held back in quarantine under the address sanitizer, so resident
-    // memory says nothing about the link there.
-    if (!rig::kAddressSanitizer)
+    if (rig::kResidentMemoryMeaningful)
         QVERIFY2(after - before < 8 * 1024 * 1024,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg((after - before) / 1024)));
 
