@@ -181,19 +181,42 @@ SerialLink::SerialLink(QObject *parent)
 {
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("serial-link"));
+    m_context = new QObject();
+    m_context->moveToThread(m_thread);
     m_owner = new PortOwner(this);
     m_owner->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_owner, &QObject::deleteLater);
     m_thread->start();
 }
 
 SerialLink::~SerialLink()
 {
-    QMetaObject::invokeMethod(m_owner, [this] { m_owner->closePort(); },
-                              Qt::BlockingQueuedConnection);
+    // The port and its owner end on the link's thread, inside one handover, so nothing of
+    // the link runs there once the handover has returned.
+    runOnLinkThread([this] {
+        m_owner->closePort();
+        delete m_owner;
+        m_owner = nullptr;
+    });
     m_thread->quit();
     m_thread->wait();
+    delete m_context;
     delete m_thread;
+}
+
+// Runs `work` on the link's thread and waits for it. The caller and the link's thread meet
+// under a lock of our own, made before the thread started, so everything `work` wrote is
+// plainly ordered before the return.
+void SerialLink::runOnLinkThread(const std::function<void()> &work)
+{
+    std::unique_lock<std::mutex> lock(m_handoverMutex);
+    const quint64 ticket = ++m_handoversPosted;
+    QMetaObject::invokeMethod(m_context, [this, ticket, &work] {
+        std::lock_guard<std::mutex> inside(m_handoverMutex);
+        work();
+        m_handoversDone = ticket;
+        m_handoverDone.notify_all();
+    }, Qt::QueuedConnection);
+    m_handoverDone.wait(lock, [&] { return m_handoversDone >= ticket; });
 }
 
 bool SerialLink::open(const QString &device, QString *error)
@@ -209,8 +232,7 @@ bool SerialLink::open(const QString &device, QString *error)
     }
     bool ok = false;
     QString why;
-    QMetaObject::invokeMethod(m_owner, [&] { ok = m_owner->openPort(device, &why); },
-                              Qt::BlockingQueuedConnection);
+    runOnLinkThread([&] { ok = m_owner->openPort(device, &why); });
     if (ok) {
         std::lock_guard<std::mutex> lock(m_nameMutex);
         m_device = device;
@@ -222,8 +244,7 @@ bool SerialLink::open(const QString &device, QString *error)
 
 void SerialLink::close()
 {
-    QMetaObject::invokeMethod(m_owner, [this] { m_owner->closePort(); },
-                              Qt::BlockingQueuedConnection);
+    runOnLinkThread([this] { m_owner->closePort(); });
     {
         std::lock_guard<std::mutex> lock(m_txMutex);
         m_txQueue.clear();
@@ -326,8 +347,7 @@ void SerialLink::waitForWritten()
 void SerialLink::discardInput()
 {
     if (m_open.load())
-        QMetaObject::invokeMethod(m_owner, [this] { m_owner->discardInput(); },
-                                  Qt::BlockingQueuedConnection);
+        runOnLinkThread([this] { m_owner->discardInput(); });
     std::lock_guard<std::mutex> lock(m_rxMutex);
     m_rx.clear();
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 class QSerialPort;
@@ -73,6 +74,8 @@ private:
     // can be replaced without passing a frame of another kind.
     bool replaceWaitingMove(const QByteArray &frame);
 
+    void runOnLinkThread(const std::function<void()> &work);
+
     // Called on the link thread by the owner.
     bool takeNextFrame(QByteArray *frame);
     void appendReceived(const QByteArray &bytes);
@@ -80,6 +83,11 @@ private:
     void notifyTxProgress();
 
     QThread *m_thread = nullptr;
+    QObject *m_context = nullptr; // lives in the link's thread; receives the handovers
+    std::mutex m_handoverMutex;
+    std::condition_variable m_handoverDone;
+    quint64 m_handoversPosted = 0;
+    quint64 m_handoversDone = 0;
     PortOwner *m_owner = nullptr;
 
     std::atomic<bool> m_open{false};
