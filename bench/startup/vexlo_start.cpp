@@ -1,27 +1,15 @@
-// The program's own start-up, step for step as in src/app/main.cpp, with a probe that
-// reports the window's first paint. Keep the two in step.
+// The program's own start-up (the same calls as src/app/main.cpp) with a probe that
+// reports the window's first paint.
 #include "firstpaint.h"
 
-#include "diag.h"
-#include "languagetool.h"
 #include "mainwindow.h"
 #include "resources.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char *argv[])
 {
-    vexlo::initResources();
-    LanguageTool::initLanguage(QStringLiteral("cn"));
-    LanguageTool::initLanguage(QStringLiteral("en"));
-
-    if (vexlo::createWorkFolder(QDir::homePath()).isEmpty())
-        diag::line(QStringLiteral("cannot create the working folder under %1").arg(QDir::homePath()));
-
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-
+    vexlo::prepareStart();
     QApplication app(argc, argv);
     MainWindow window;
     FirstPaintProbe probe(&window);

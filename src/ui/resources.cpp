@@ -1,5 +1,10 @@
 #include "resources.h"
 
+#include "diag.h"
+#include "languagetool.h"
+
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,6 +27,21 @@ QString createWorkFolder(const QString &home)
     if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
         return folder;
     return QString();
+}
+
+void prepareStart()
+{
+    initResources();
+    LanguageTool::initLanguage(QStringLiteral("cn"));
+    LanguageTool::initLanguage(QStringLiteral("en"));
+
+    // The working folder on the user's desktop; the program starts even without it.
+    if (createWorkFolder(QDir::homePath()).isEmpty())
+        diag::line(QStringLiteral("cannot create the working folder under %1").arg(QDir::homePath()));
+
+    // Scale the window and pick the high-resolution pixmaps on dense screens.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 }
 
 } // namespace vexlo

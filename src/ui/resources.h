@@ -12,4 +12,9 @@ void initResources();
 // could not be created (the program starts anyway).
 QString createWorkFolder(const QString &home);
 
+// Everything the program does before its application object exists, in order: the image
+// resources, both text tables, the working folder (a failure is only reported), and the
+// high-DPI settings that must precede the application object.
+void prepareStart();
+
 } // namespace vexlo
