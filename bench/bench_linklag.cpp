@@ -23,6 +23,7 @@
 #include "dialogs.h"
 #include "languagetool.h"
 #include "mainwindow.h"
+#include "windowdriver.h"
 #include "pacedline.h"
 #include "portlist.h"
 #include "resources.h"
@@ -58,19 +59,6 @@ bool isMove(const QByteArray &b, int id, int position)
 {
     return b.size() == kOneServoFrameBytes && quint8(b[3]) == 3 && quint8(b[4]) == 1
            && quint8(b[7]) == id && (quint8(b[8]) | quint8(b[9]) << 8) == position;
-}
-
-// Runs the window's events until `done` holds or `timeoutMs` passes.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    return true;
 }
 
 // Waits until the simulator has received nothing new for `quietMs`.
@@ -250,13 +238,8 @@ int main(int argc, char **argv)
     }
     MainWindow w(std::move(link), availablePortNames);
     w.show();
-    w.showSerialPort();
-    const int entry = w.serialComboBox->findText(port);
-    if (entry < 0) {
-        std::fprintf(stderr, "the port selector does not offer %s\n", qPrintable(port));
+    if (!chooseOfferedPort(w, port))
         return 1;
-    }
-    w.serialComboBox->setCurrentIndex(entry);
     // Detection ends with the arm reset.
     const bool ready = runUntil([&] {
         const QList<ArmSim::ReceivedFrame> frames = sim.frames();

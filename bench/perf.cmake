@@ -16,3 +16,4 @@ target_link_libraries(bench_linklag PRIVATE vexlo_ui armsim)
 # The README's picture of the window, taken by scripts/screenshot.
 add_executable(vexlo-shot screenshot/window_shot.cpp)
 target_link_libraries(vexlo-shot PRIVATE vexlo_ui)
+target_include_directories(vexlo-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

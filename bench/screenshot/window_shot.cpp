@@ -10,6 +10,7 @@
 #include "dialogs.h"
 #include "languagetool.h"
 #include "mainwindow.h"
+#include "windowdriver.h"
 #include "resources.h"
 
 #include <QApplication>
@@ -27,18 +28,6 @@
 #include <thread>
 
 namespace {
-
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Lets the window settle: events handled and the link's frames on their way.
 void settle(int ms)
@@ -82,13 +71,8 @@ int main(int argc, char *argv[])
     settle(300);
 
     // Connect as a user does: open the selector and choose the simulated arm.
-    w.showSerialPort();
-    const int entry = w.serialComboBox->findText(port);
-    if (entry < 0) {
-        std::fprintf(stderr, "the port selector does not offer %s\n", qPrintable(port));
+    if (!chooseOfferedPort(w, port))
         return 1;
-    }
-    w.serialComboBox->setCurrentIndex(entry);
     if (!runUntil([&] { return w.currentServoType() != 0; }, 5000)) {
         std::fprintf(stderr, "the simulated arm was not detected\n");
         return 1;
