@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "keydetect.h"
 #include "languagetool.h"
+#include "picturepreload.h"
 #include "portlist.h"
 #include "seriallink.h"
 #include "spinbox.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLocale>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -61,6 +63,10 @@ MainWindow::~MainWindow()
 void MainWindow::construct()
 {
     setupUi(this);
+    // Scaled on another thread while the rest of the window is built; shown with it.
+    armPictureRatio = devicePixelRatioF();
+    armPicture = picturepreload::scaled(QStringLiteral(":/images/robot.png"),
+                                        label_29->size() * armPictureRatio);
     initVaries();
     initViews();
     initSignal();
@@ -82,7 +88,10 @@ void MainWindow::initVaries()
 void MainWindow::initViews()
 {
     setWindowTitle(QStringLiteral("Vexlo V") + QLatin1String(kVersion));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.ico")));
+    QIcon icon;
+    for (const QImage &size : picturepreload::images(QStringLiteral(":/images/icon.ico")))
+        icon.addPixmap(QPixmap::fromImage(size));
+    setWindowIcon(icon);
 
     // Items first, handler second: adding the first item must not switch the language.
     lanComboBox->addItems({QStringLiteral("中文"), QStringLiteral("English")});
@@ -157,6 +166,21 @@ void MainWindow::initViews()
         "QSlider::handle:horizontal:disabled{background: #eee; border: 1px solid #aaa;}");
     for (QSlider *slider : qAsConst(xyzSliderServos))
         slider->setStyleSheet(coordinateSlider);
+}
+
+void MainWindow::showArmPicture()
+{
+    if (!armPicture.valid())
+        return;
+    QPixmap picture = QPixmap::fromImage(armPicture.get());
+    picture.setDevicePixelRatio(armPictureRatio);
+    label_29->setPixmap(picture);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    showArmPicture();
+    QWidget::showEvent(event);
 }
 
 void MainWindow::initSignal()

@@ -7,6 +7,7 @@
 #include "ticker.h"
 #include "ui_vexlo.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,11 +17,13 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
 class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -172,12 +175,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Construction (mainwindow.cpp)
     void construct();
     void initVaries();
     void initViews();
+    void showArmPicture();
     void initSignal();
     void initConnectionSignals();
     void initServoSignals();
@@ -282,5 +287,8 @@ private:
     std::atomic<bool> coordinateTabCurrent{false};
 
     std::unique_ptr<Ticker> timer;
+    // The first tab's picture of the arm, scaled to its label while the window is built.
+    std::future<QImage> armPicture;
+    qreal armPictureRatio = 1.0;
     std::unique_ptr<TaskWorker> handleTask;
 };

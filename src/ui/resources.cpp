@@ -2,6 +2,7 @@
 
 #include "diag.h"
 #include "languagetool.h"
+#include "picturepreload.h"
 
 #include <QCoreApplication>
 
@@ -32,6 +33,10 @@ QString createWorkFolder(const QString &home)
 void prepareStart()
 {
     initResources();
+    // The arm's picture and the window icon are the slowest to decode of what the
+    // window shows first; they decode while the window is being built.
+    picturepreload::start({QStringLiteral(":/images/robot.png"),
+                           QStringLiteral(":/images/icon.ico")});
     LanguageTool::initLanguage(QStringLiteral("cn"));
     LanguageTool::initLanguage(QStringLiteral("en"));
 

@@ -13,8 +13,9 @@ void initResources();
 QString createWorkFolder(const QString &home);
 
 // Everything the program does before its application object exists, in order: the image
-// resources, both text tables, the working folder (a failure is only reported), and the
-// high-DPI settings that must precede the application object.
+// resources, the decoding of the first pictures (on a thread of its own), both text
+// tables, the working folder (a failure is only reported), and the high-DPI settings that
+// must precede the application object.
 void prepareStart();
 
 } // namespace vexlo

@@ -634,6 +634,9 @@ void TestComponents::controlButtonTakesShapeOfPicture()
     QFETCH(QPoint, inside);
 
     ControlButton button(QStringLiteral("Y+"), image);
+    // The size comes from the picture's header at once, the shape once it is shown.
+    QVERIFY(button.mask().isEmpty());
+    button.show();
     QCOMPARE(button.img, QStringLiteral(":/images/") + image);
     QCOMPARE(button.bgImg, QStringLiteral(":/images/bg_") + image);
     QVERIFY(QFile::exists(button.bgImg));
@@ -653,6 +656,7 @@ void TestComponents::controlButtonTakesShapeOfPicture()
 void TestComponents::controlButtonWithoutPicture()
 {
     ControlButton button(QStringLiteral("?"), QStringLiteral("no-such-picture.png"));
+    button.show();
     QVERIFY(button.mask().isEmpty());
     QCOMPARE(button.text(), QStringLiteral("?"));
 }
@@ -717,6 +721,7 @@ void TestComponents::padHitsFollowTheRing()
     QFETCH(int, expected);
 
     ControlOrientionView pad;
+    pad.show(); // the buttons take their shapes when first shown
     QWidget *buttons[] = {pad.centerBtn, pad.upBtn, pad.downBtn, pad.leftBtn, pad.rightBtn};
     QWidget *hit = pad.childAt(point);
     QCOMPARE(hit, expected < 0 ? nullptr : buttons[expected]);

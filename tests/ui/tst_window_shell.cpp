@@ -1,4 +1,5 @@
 #include "controlorientionview.h"
+#include "picturepreload.h"
 #include "toasttip.h"
 #include "windowharness.h"
 
@@ -12,6 +13,9 @@ class TestWindowShell : public QObject
 private slots:
     void init() { diag::silence(); }
     void frameAtStart();
+    void armPictureIsFittedToItsLabelWhenShown();
+    void preloadedPicturesAreHandedOutOnce();
+    void unreadablePictureGivesNothingAndDoesNotHang();
     void startLanguageFollowsTheLocale_data();
     void startLanguageFollowsTheLocale();
     void workFolderIsCreatedOrLeftAlone();
@@ -50,6 +54,59 @@ void TestWindowShell::frameAtStart()
     QVERIFY(w.enWidget->isVisibleTo(&w));
     // No port is open: the start-up reset went nowhere.
     QVERIFY(h.link->frames().isEmpty());
+}
+
+void TestWindowShell::armPictureIsFittedToItsLabelWhenShown()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    w.show();
+    const QPixmap shown = w.label_29->pixmap(Qt::ReturnByValue);
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.size(), w.label_29->size() * w.devicePixelRatioF());
+    // The same picture as the file, not only a picture of the right size: the middle of
+    // the scaled arm matches the middle of the original.
+    const QImage original(QStringLiteral(":/images/robot.png"));
+    const QImage fitted = shown.toImage();
+    const QPoint middle(fitted.width() / 2, fitted.height() / 2);
+    const QPoint originalMiddle(original.width() / 2, original.height() / 2);
+    QCOMPARE(qAlpha(fitted.pixel(middle)), qAlpha(original.pixel(originalMiddle)));
+    // Showing again (after a restore, say) keeps the picture.
+    w.hide();
+    w.show();
+    QCOMPARE(w.label_29->pixmap(Qt::ReturnByValue).size(), shown.size());
+}
+
+void TestWindowShell::preloadedPicturesAreHandedOutOnce()
+{
+    loadWindowResources();
+    const QString icon = QStringLiteral(":/images/icon.ico");
+    picturepreload::start({icon, icon});
+    const QVector<QImage> first = picturepreload::images(icon);
+    QCOMPARE(first.size(), 6);
+    for (const QImage &image : first)
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+    // Taken once; asking again decodes the file anew, to the same images.
+    const QVector<QImage> again = picturepreload::images(icon);
+    QCOMPARE(again.size(), first.size());
+    QCOMPARE(again.first(), first.first());
+    // Scaling waits for a decoding that was started and not yet taken.
+    picturepreload::start({icon});
+    QCOMPARE(picturepreload::scaled(icon, QSize(40, 30)).get().size(), QSize(40, 30));
+}
+
+void TestWindowShell::unreadablePictureGivesNothingAndDoesNotHang()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n not a picture");
+    file.close();
+    const QString missing = dir.filePath(QStringLiteral("missing.png"));
+    picturepreload::start({broken, missing});
+    QVERIFY(picturepreload::images(broken).isEmpty());
+    QVERIFY(picturepreload::scaled(missing, QSize(10, 10)).get().isNull());
 }
 
 void TestWindowShell::startLanguageFollowsTheLocale_data()

@@ -1,6 +1,7 @@
 #include "controlbutton.h"
 
 #include <QBitmap>
+#include <QImageReader>
 
 namespace {
 const QString textStyle = QStringLiteral(
@@ -11,18 +12,33 @@ const QString textStyle = QStringLiteral(
 ControlButton::ControlButton(const QString &text, const QString &imageName, QWidget *parent)
     : QPushButton(parent),
       img(QStringLiteral(":/images/") + imageName),
-      bgImg(QStringLiteral(":/images/bg_") + imageName),
-      pixmap(img)
+      bgImg(QStringLiteral(":/images/bg_") + imageName)
 {
     setCursor(Qt::PointingHandCursor);
-    if (!pixmap.isNull()) {
-        setFixedSize(pixmap.size());
-        const QBitmap opaque = pixmap.mask();
-        if (!opaque.isNull())
-            setMask(opaque);
-    }
+    // Only the picture's header is read here: the pad sits on a tab that may never be
+    // opened, so the picture itself is decoded when the button is first shown.
+    const QSize size = QImageReader(img).size();
+    if (size.isValid())
+        setFixedSize(size);
     setText(text);
     setNormalStyle();
+}
+
+void ControlButton::showEvent(QShowEvent *event)
+{
+    takeShape();
+    QPushButton::showEvent(event);
+}
+
+void ControlButton::takeShape()
+{
+    if (shaped)
+        return;
+    shaped = true;
+    pixmap = QPixmap(img);
+    const QBitmap opaque = pixmap.isNull() ? QBitmap() : pixmap.mask();
+    if (!opaque.isNull())
+        setMask(opaque);
 }
 
 void ControlButton::setNormalStyle()

@@ -5,7 +5,8 @@
 
 // A button of the direction pad, shaped like its picture: it takes its size from the image
 // and receives the mouse only on the image's opaque area, so the ring sectors of the pad
-// can overlap in their bounding boxes without stealing each other's clicks.
+// can overlap in their bounding boxes without stealing each other's clicks. The shape is
+// taken when the button is first shown.
 class ControlButton : public QPushButton
 {
     Q_OBJECT
@@ -20,5 +21,13 @@ public:
 
     QString img;
     QString bgImg;
-    QPixmap pixmap;
+    QPixmap pixmap; // null until first shown
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void takeShape();
+
+    bool shaped = false;
 };
