@@ -7,6 +7,10 @@ add_executable(bench_firstpaint startup/vexlo_start.cpp startup/firstpaint.h)
 target_link_libraries(bench_firstpaint PRIVATE vexlo_ui)
 add_executable(bench_floorwindow startup/floor_window.cpp startup/firstpaint.h)
 target_link_libraries(bench_floorwindow PRIVATE Qt5::Widgets)
+add_executable(bench_formwindow startup/form_window.cpp startup/firstpaint.h)
+target_link_libraries(bench_formwindow PRIVATE vexlo_ui)
+# The form's header comes from the window library, not from a second uic run here.
+set_target_properties(bench_formwindow PROPERTIES AUTOUIC OFF)
 add_executable(bench_coldstart startup/coldstart.cpp)
 
 # Slider change to frame at the simulated arm, on a paced 9600-baud line.
