@@ -1,5 +1,5 @@
 #include "actionfile.h"
-#include "wholenumber.h"
+#include "plainnumber.h"
 
 #include <limits>
 

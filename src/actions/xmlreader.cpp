@@ -1,6 +1,6 @@
 #include "actionfile.h"
 #include "readsupport.h"
-#include "wholenumber.h"
+#include "plainnumber.h"
 
 #include <QXmlStreamReader>
 

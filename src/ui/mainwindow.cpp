@@ -318,6 +318,15 @@ bool MainWindow::portIsOpen() const
     return comPort->isOpen();
 }
 
+// Whether a port is open; when none is, the user is told to connect first.
+bool MainWindow::connectedOrSay()
+{
+    if (portIsOpen())
+        return true;
+    toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    return false;
+}
+
 void MainWindow::showInfo(const QString &titleKey, const QString &textKey)
 {
     dialogs::information(this, tr_(titleKey), tr_(textKey));
@@ -326,4 +335,12 @@ void MainWindow::showInfo(const QString &titleKey, const QString &textKey)
 void MainWindow::toast(const QString &kind, const QString &key)
 {
     toolTip->showText(kind, tr_(key));
+}
+
+void MainWindow::toastOutcome(bool ok, const QString &okKey, const QString &failKey)
+{
+    if (ok)
+        toast(QStringLiteral("success"), okKey);
+    else
+        toast(QStringLiteral("error"), failKey);
 }

@@ -214,8 +214,11 @@ private:
 
     // Helpers
     bool portIsOpen() const;
+    bool connectedOrSay();
+    void forgetPort();
     void showInfo(const QString &titleKey, const QString &textKey);
     void toast(const QString &kind, const QString &key);
+    void toastOutcome(bool ok, const QString &okKey, const QString &failKey);
     QString tr_(const QString &key) const;
     QString workerLanguage() const;
     void setRememberedPort(const QString &port);
@@ -229,6 +232,14 @@ private:
     bool loadActionFile(const QString &path, bool integrate);
     void applyLoadedFrames(const ActionList &frames, bool integrate);
     ActionList actionsSnapshot() const;
+    // The GUI thread's one way to change the frame list: under the lock that the worker's
+    // snapshots take.
+    template <typename Edit>
+    void editActions(Edit edit)
+    {
+        std::lock_guard<std::mutex> lock(actionsMutex);
+        edit(actionsInfo);
+    }
     void setRunFace(bool running);
     void setJog(int x, int y, int z);
     void loadCoordinatePictures();

@@ -3,6 +3,8 @@
 
 #include "diag.h"
 #include "dialogs.h"
+#include "plainnumber.h"
+#include "quietcontrols.h"
 #include "protocol.h"
 
 #include <QHeaderView>
@@ -24,19 +26,6 @@ constexpr int kFirstServoColumn = 3;
 const Qt::ItemFlags kMarkerFlags = Qt::ItemIsEnabled;
 const Qt::ItemFlags kNumberFlags = Qt::ItemIsEnabled;
 const Qt::ItemFlags kCellFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-
-// One or more ASCII digits and nothing else, small enough for a frame's duration.
-bool parseWholeNumber(const QString &text, qint64 *value)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    bool ok = false;
-    *value = text.toLongLong(&ok);
-    return ok;
-}
 
 // A cell of the action table. It keeps its number as a number and makes the text only
 // when the cell is painted or read, and its alignment is fixed rather than stored per
@@ -81,9 +70,9 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: {
-            qint64 number = 0;
-            if (m_hasNumber && parseWholeNumber(value.toString(), &number))
-                setNumber(number);
+            const std::optional<qint64> number = parseWholeNumber(value.toString());
+            if (m_hasNumber && number)
+                setNumber(*number);
             return;
         }
         case Qt::TextAlignmentRole: {
@@ -168,8 +157,8 @@ void MainWindow::initActionListSignals()
 
 // ---- the frame list shared with the worker ----
 
-// The GUI thread is the only writer of the frame list and changes it only while holding
-// `actionsMutex`, so its own reads need no lock. A task takes its copy here; the copy
+// The GUI thread is the only writer of the frame list and changes it only through
+// `editActions`, under `actionsMutex`, so its own reads need no lock. A task takes its copy here; the copy
 // shares the data until the next edit, so editing a long list costs no copy per edit.
 ActionList MainWindow::actionsSnapshot() const
 {
@@ -181,7 +170,10 @@ ActionList MainWindow::actionsSnapshot() const
 
 bool MainWindow::timeEntryDuration(qint64 *duration) const
 {
-    return parseWholeNumber(lineEdit_time->text(), duration);
+    const std::optional<qint64> number = parseWholeNumber(lineEdit_time->text());
+    if (number)
+        *duration = *number;
+    return number.has_value();
 }
 
 proto::Positions MainWindow::sliderPositions() const
@@ -282,10 +274,7 @@ void MainWindow::appendFrameRow(const ActionInfo &frame)
         const QSignalBlocker quiet(tableWidget);
         tableWidget->setRowCount(row + 1);
     }
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        actionsInfo.append(frame);
-    }
+    editActions([&](ActionList &list) { list.append(frame); });
     fillRow(row, frame);
     setSelectCurrentRow(row);
     updateTotalDuration();
@@ -308,10 +297,7 @@ void MainWindow::updateAction()
         || !timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        actionsInfo[row] = frame;
-    }
+    editActions([&](ActionList &list) { list[row] = frame; });
     updateActionArgs(row);
     updateTotalDuration();
 }
@@ -332,10 +318,7 @@ void MainWindow::insertAction()
     }
     if (markerRow >= place)
         ++markerRow;
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        actionsInfo.insert(place, frame);
-    }
+    editActions([&](ActionList &list) { list.insert(place, frame); });
     fillRow(place, frame);
     setSelectCurrentRow(place);
     updateIndexs();
@@ -356,10 +339,7 @@ void MainWindow::deleteAction()
             const QSignalBlocker quiet(tableWidget);
             tableWidget->removeRow(row);
         }
-        {
-            std::lock_guard<std::mutex> lock(actionsMutex);
-            actionsInfo.removeAt(row);
-        }
+        editActions([&](ActionList &list) { list.removeAt(row); });
         if (!actionsInfo.isEmpty())
             setSelectCurrentRow(row < actionsInfo.size() ? row : row - 1);
     }
@@ -383,10 +363,7 @@ bool MainWindow::deleteAllActionConfirm(bool ask)
         tableWidget->setRowCount(0);
     }
     markerRow = -1;
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        actionsInfo.clear();
-    }
+    editActions([](ActionList &list) { list.clear(); });
     updateTotalDuration();
     return true;
 }
@@ -396,10 +373,7 @@ void MainWindow::moveUpAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row <= 0 || row >= actionsInfo.size())
         return;
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        std::swap(actionsInfo[row], actionsInfo[row - 1]);
-    }
+    editActions([&](ActionList &list) { std::swap(list[row], list[row - 1]); });
     updateActionArgs(row);
     updateActionArgs(row - 1);
     setSelectCurrentRow(row - 1);
@@ -410,10 +384,7 @@ void MainWindow::moveDownAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row < 0 || row >= actionsInfo.size() - 1)
         return;
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        std::swap(actionsInfo[row], actionsInfo[row + 1]);
-    }
+    editActions([&](ActionList &list) { std::swap(list[row], list[row + 1]); });
     updateActionArgs(row);
     updateActionArgs(row + 1);
     setSelectCurrentRow(row + 1);
@@ -439,11 +410,10 @@ void MainWindow::updateSlidersByValue(int index)
     if (index < 0 || index >= actionsInfo.size())
         return;
     const ActionInfo frame = actionsInfo.at(index);
-    noSendSliderCmd = true;
+    QuietControls quiet(noSendSliderCmd);
     for (int i = 0; i < 6; ++i)
         sliderServos[i]->setValue(frame.servoPos[size_t(i)]);
     sendActionItemCmd(frame);
-    noSendSliderCmd = false;
 }
 
 // A user's edit of a duration cell. The editor only commits whole numbers from 1 to
@@ -453,12 +423,10 @@ void MainWindow::tableChanged(int row, int column)
 {
     if (column != kDurationColumn || row < 0 || row >= actionsInfo.size())
         return;
-    qint64 duration = 0;
-    QTableWidgetItem *item = tableWidget->item(row, column);
-    if (item && parseWholeNumber(item->text(), &duration)) {
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        actionsInfo[row].duration = duration;
-    }
+    const QTableWidgetItem *item = tableWidget->item(row, column);
+    const std::optional<qint64> duration = item ? parseWholeNumber(item->text()) : std::nullopt;
+    if (duration)
+        editActions([&](ActionList &list) { list[row].duration = *duration; });
     updateActionArgs(row);
     updateTotalDuration();
 }
@@ -472,10 +440,8 @@ void MainWindow::sendActionItemCmd(const ActionInfo &frame)
 
 void MainWindow::readAngle()
 {
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     taskQueue.put(READ_ANGLE);
 }
 

@@ -50,10 +50,7 @@ void MainWindow::serialComboBoxChange(int index)
     if (index == -1 || isComUpdating)
         return;
     if (portIsOpen()) {
-        comPort->close();
-        serialComboBox->setCurrentIndex(-1);
-        connectStatusImgShow(false);
-        setRememberedPort(QString());
+        forgetPort();
         return;
     }
     if (index >= serialComList.size())
@@ -68,6 +65,16 @@ void MainWindow::serialComboBoxChange(int index)
     connectStatusImgShow(true);
     setRememberedPort(device);
     taskQueue.put(READ_VERSION);
+}
+
+// Closes the port and shows the window unconnected, with no port remembered for the
+// presence check.
+void MainWindow::forgetPort()
+{
+    comPort->close();
+    serialComboBox->setCurrentIndex(-1);
+    connectStatusImgShow(false);
+    setRememberedPort(QString());
 }
 
 void MainWindow::connectStatusImgShow(bool connect)
@@ -102,10 +109,7 @@ void MainWindow::handReadVersion(bool flag)
         resetArm();
         return;
     }
-    comPort->close();
-    serialComboBox->setCurrentIndex(-1);
-    connectStatusImgShow(false);
-    setRememberedPort(QString());
+    forgetPort();
     showInfo(QStringLiteral("tip"), QStringLiteral("app_mode_tip"));
 }
 
@@ -124,9 +128,6 @@ void MainWindow::handleDisconnect()
     // Several checks may report the same loss before the first report is handled.
     if (rememberedPort().isEmpty())
         return;
-    comPort->close();
-    connectStatusImgShow(false);
-    serialComboBox->setCurrentIndex(-1);
-    setRememberedPort(QString());
+    forgetPort();
     diag::line(QStringLiteral("port lost"));
 }

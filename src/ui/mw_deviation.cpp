@@ -42,19 +42,15 @@ void MainWindow::setDeviationSliderValue(int index, int value)
 
 void MainWindow::readDeviation()
 {
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     taskQueue.put(READ_DEV);
 }
 
 void MainWindow::downloadDeviation()
 {
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     taskQueue.put(DOWNLOAD_DEV);
 }
 
@@ -97,16 +93,11 @@ void MainWindow::download_offset()
 
 void MainWindow::read_offset_state_Show(bool status)
 {
-    if (status)
-        toast(QStringLiteral("success"), QStringLiteral("read_offset_ok"));
-    else
-        toast(QStringLiteral("error"), QStringLiteral("read_offset_error"));
+    toastOutcome(status, QStringLiteral("read_offset_ok"), QStringLiteral("read_offset_error"));
 }
 
 void MainWindow::download_offset_state_Show(bool status)
 {
-    if (status)
-        toast(QStringLiteral("success"), QStringLiteral("download_offset_ok"));
-    else
-        toast(QStringLiteral("error"), QStringLiteral("download_offset_error"));
+    toastOutcome(status, QStringLiteral("download_offset_ok"),
+                 QStringLiteral("download_offset_error"));
 }

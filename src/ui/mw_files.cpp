@@ -54,11 +54,9 @@ void MainWindow::openOrIntegrate(bool integrate)
     if (path.isEmpty())
         return;
     filePathLabel->setText(path);
-    if (loadActionFile(path, integrate))
-        toast(QStringLiteral("success"),
-              integrate ? QStringLiteral("integrate_file") : QStringLiteral("open_file"));
-    else
-        toast(QStringLiteral("error"), QStringLiteral("file_load_fail"));
+    toastOutcome(loadActionFile(path, integrate),
+                 integrate ? QStringLiteral("integrate_file") : QStringLiteral("open_file"),
+                 QStringLiteral("file_load_fail"));
 }
 
 // A file that cannot be loaded as a whole is reported as a failure and changes nothing.
@@ -118,13 +116,12 @@ bool MainWindow::openActionFileUpdate(const QByteArray &text, bool integrate)
 // cell only to make it again.
 void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
 {
-    {
-        std::lock_guard<std::mutex> lock(actionsMutex);
+    editActions([&](ActionList &list) {
         if (integrate)
-            actionsInfo += frames;
+            list += frames;
         else
-            actionsInfo = frames;
-    }
+            list = frames;
+    });
     updateTableByActions();
     updateTotalDuration();
 }

@@ -11,14 +11,15 @@
 
 namespace {
 
-const QString kPauseFace = QStringLiteral(
-    "QPushButton{border-image: url(:/images/pause-online.png); font-family: \"Microsoft YaHei\"; "
-    "font-size: 17px; font-weight: bold; color: rgb(255, 255, 255);}"
-    "QPushButton:hover{border-image: url(:/images/pause-online.png);}");
-const QString kPlayFace = QStringLiteral(
-    "QPushButton{border-image: url(:/images/play-online.png); font-family: \"Microsoft YaHei\"; "
-    "font-size: 17px; font-weight: bold; color: rgb(255, 255, 255);}"
-    "QPushButton:hover{border-image: url(:/images/play-online.png);}");
+// The run button's face: the picture of what a click does next, with the same picture
+// when hovered.
+QString runFace(const QString &picture)
+{
+    return QStringLiteral("QPushButton{border-image: url(%1); font-family: \"Microsoft YaHei\"; "
+                          "font-size: 17px; font-weight: bold; color: rgb(255, 255, 255);}"
+                          "QPushButton:hover{border-image: url(%1);}")
+        .arg(picture);
+}
 
 } // namespace
 
@@ -31,15 +32,14 @@ void MainWindow::initOnlineSignals()
 
 void MainWindow::setRunFace(bool running)
 {
-    Button_Run->setStyleSheet(running ? kPauseFace : kPlayFace);
+    Button_Run->setStyleSheet(runFace(running ? QStringLiteral(":/images/pause-online.png")
+                                              : QStringLiteral(":/images/play-online.png")));
 }
 
 void MainWindow::runOnlineClick()
 {
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     if (tableWidget->rowCount() == 0) {
         showInfo(QStringLiteral("runonline"), QStringLiteral("add_action_first"));
         return;

@@ -46,10 +46,8 @@ void MainWindow::downloadClick()
 {
     if (runningOnline.load())
         return;
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     if (tableWidget->rowCount() == 0) {
         showInfo(QStringLiteral("download"), QStringLiteral("download_add_first"));
         return;
@@ -105,19 +103,15 @@ void MainWindow::runAction()
 {
     if (runningOnline.load())
         return;
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     writeComData(proto::CMD_FULL_ACTION_RUN, proto::runStoredGroup(slotNumber.load()));
 }
 
 void MainWindow::stopRunAction()
 {
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     writeComData(proto::CMD_FULL_ACTION_STOP, {});
 }
 
@@ -125,10 +119,8 @@ void MainWindow::eraseAll()
 {
     if (runningOnline.load())
         return;
-    if (!portIsOpen()) {
-        toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    if (!connectedOrSay())
         return;
-    }
     taskQueue.put(ERASE_ALL);
 }
 

@@ -1,5 +1,5 @@
 #include "delegates.h"
-#include "plaindigits.h"
+#include "plainnumber.h"
 
 #include <QIntValidator>
 #include <QLineEdit>
@@ -56,12 +56,8 @@ void RangeValidatorDelegate::setModelData(QWidget *editor, QAbstractItemModel *m
     auto *line = qobject_cast<QLineEdit *>(editor);
     if (!line || !line->hasAcceptableInput())
         return;
-    const QString text = line->text();
-    if (!isPlainDigits(text))
+    const std::optional<qint64> value = parseWholeNumber(line->text(), m_maximum);
+    if (!value || *value < m_minimum)
         return;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value < m_minimum || value > m_maximum)
-        return;
-    model->setData(index, QString::number(value), Qt::EditRole);
+    model->setData(index, QString::number(*value), Qt::EditRole);
 }

@@ -1,5 +1,5 @@
 #include "numberedit.h"
-#include "plaindigits.h"
+#include "plainnumber.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
