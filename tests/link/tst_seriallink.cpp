@@ -198,14 +198,17 @@ void TestSerialLink::readFailsWhenThePortClosesMeanwhile()
     FarEnd far;
     SerialLink link;
     QVERIFY(link.open(far.path, nullptr));
+    // The reader has taken part of a reply and waits for the rest when the port goes.
+    far.send(QByteArray("partial"));
+    QTRY_COMPARE(link.bufferedInput(), 7);
     std::atomic<bool> done{false};
     QByteArray got = "unset";
     std::thread worker([&] {
         got = link.readUntilQuiet(60000);
         done = true;
     });
-    far.send(QByteArray("partial"));
-    QTest::qWait(20);
+    QTRY_COMPARE(link.bufferedInput(), 0);
+    QVERIFY(!done.load());
     link.close();
     QTRY_VERIFY(done.load());
     worker.join();

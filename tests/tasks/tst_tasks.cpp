@@ -52,20 +52,28 @@ void TestTasks::stopCutsALongTaskShort()
     TaskWorker worker(queue);
     std::atomic<bool> started{false};
     std::atomic<bool> sleptFully{true};
-    worker.start([&](const QString &) {
+    std::mutex m;
+    QStringList ran;
+    worker.start([&](const QString &code) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ran << code;
+        }
         started = true;
         sleptFully = worker.sleepFor(60s);
     });
     queue.put(QStringLiteral("long"));
     QTRY_VERIFY(started.load());
+    // A task cut short leaves the loop; nothing queued behind it runs.
+    queue.put(QStringLiteral("after"));
     QElapsedTimer clock;
     clock.start();
     worker.stop();
     QVERIFY(!sleptFully.load());
     QVERIFY(!worker.isRunning());
-    // A task cut short leaves the loop; nothing queued later runs.
-    queue.put(QStringLiteral("after"));
     QVERIFY(clock.elapsed() < 30000);
+    QCOMPARE(ran, QStringList{QStringLiteral("long")});
+    QCOMPARE(queue.size(), 1);
 }
 
 void TestTasks::tickerRunsUntilStoppedAndNeverAfter()
