@@ -6,10 +6,8 @@
 #include "actionfile.h"
 #include "benchframes.h"
 #include "controllerlink.h"
-#include "diag.h"
-#include "languagetool.h"
 #include "mainwindow.h"
-#include "resources.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -127,11 +125,7 @@ BENCHMARK(BM_AddAction)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    diag::silence();
-    vexlo::initResources();
-    LanguageTool::initLanguage(QStringLiteral("cn"));
-    LanguageTool::initLanguage(QStringLiteral("en"));
+    prepareBenchWindow();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

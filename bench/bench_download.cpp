@@ -12,7 +12,7 @@
 
 int main(int argc, char **argv)
 {
-    simbench::useOffscreenUnlessSet();
+    prepareBenchWindow();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int frames = args.value(1, QStringLiteral("255")).toInt();
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
             spacing.push_back(double(sent[i].usec - sent[i - 1].usec) / 1000.0);
         std::printf("%-4d %12.1f %+9.2f%% %+11.2f%% %12.2f %14.2f\n", run, totalMs,
                     100.0 * (totalMs - floorMs) / floorMs, 100.0 * (totalMs - waitsMs) / waitsMs,
-                    totalMs / frames, simbench::median(spacing));
+                    totalMs / frames, benchstats::median(spacing));
         b.waitFor([&] { return w.Button_Download->isEnabled(); }, 5000);
     }
     return 0;

@@ -19,15 +19,13 @@
 // last position. Prints one drag line per drag and
 //   drag_lag line=<l> drags=<N> median_ms=<..> max_ms=<..>
 #include "armsim.h"
-#include "diag.h"
+#include "benchstats.h"
 #include "dialogs.h"
-#include "languagetool.h"
 #include "mainwindow.h"
-#include "windowdriver.h"
 #include "pacedline.h"
 #include "portlist.h"
-#include "resources.h"
 #include "seriallink.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,13 +92,6 @@ qint64 arrivalOf(ArmSim &sim, int id, int position, int timeoutMs)
     return at;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
-
 void measureSteps(MainWindow &w, ArmSim &sim, const Options &o, const char *line)
 {
     QSlider *slider = w.slider_servo3;
@@ -123,7 +114,7 @@ void measureSteps(MainWindow &w, ArmSim &sim, const Options &o, const char *line
         return;
     const double wireMs = o.paced ? kOneServoFrameBytes * PacedLine::kByteTimeUs9600 / 1000.0 : 0.0;
     std::printf("step_latency line=%s samples=%zu median_ms=%.2f p99_ms=%.2f wire_ms=%.2f\n", line,
-                latencies.size(), percentile(latencies, 0.5), percentile(latencies, 0.99), wireMs);
+                latencies.size(), benchstats::median(latencies), benchstats::percentile(latencies, 99), wireMs);
 }
 
 void measureDrags(MainWindow &w, ArmSim &sim, const Options &o, const char *line)
@@ -174,15 +165,13 @@ void measureDrags(MainWindow &w, ArmSim &sim, const Options &o, const char *line
     if (lags.empty())
         return;
     std::printf("drag_lag line=%s drags=%zu median_ms=%.1f max_ms=%.1f\n", line, lags.size(),
-                percentile(lags, 0.5), *std::max_element(lags.begin(), lags.end()));
+                benchstats::median(lags), *std::max_element(lags.begin(), lags.end()));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     Options o;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -202,10 +191,7 @@ int main(int argc, char **argv)
     const char *line = o.paced ? (o.plainLink ? "9600,plain-link" : "9600")
                                : (o.plainLink ? "pty,plain-link" : "pty");
 
-    diag::silence();
-    vexlo::initResources();
-    LanguageTool::initLanguage(QStringLiteral("cn"));
-    LanguageTool::initLanguage(QStringLiteral("en"));
+    prepareBenchWindow();
     QApplication app(argc, argv);
     dialogs::setResponder([](const dialogs::Request &) { return QString(); });
 

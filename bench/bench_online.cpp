@@ -18,7 +18,7 @@
 
 int main(int argc, char **argv)
 {
-    simbench::useOffscreenUnlessSet();
+    prepareBenchWindow();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int frames = args.value(1, QStringLiteral("1000")).toInt();
@@ -113,8 +113,8 @@ int main(int argc, char **argv)
         // Drift: how far the last frame slipped against the first.
         std::printf("%-5d %8d %8d %9.3f %10.3f %10.3f %10.3f %8d %10.3f %11.1f | %14.3f %14.3f\n",
                     pass, int(moves.size()), refused.load(), errors.front(),
-                    simbench::median(errors), simbench::percentile(errors, 99), worst, over5,
-                    errors.back() - errors.front(), backlog, simbench::median(handed),
+                    benchstats::median(errors), benchstats::percentile(errors, 99), worst, over5,
+                    errors.back() - errors.front(), backlog, benchstats::median(handed),
                     handedWorst);
     }
     return 0;

@@ -12,6 +12,7 @@ target_link_libraries(bench_formwindow PRIVATE vexlo_ui)
 # The form's header comes from the window library, not from a second uic run here.
 set_target_properties(bench_formwindow PROPERTIES AUTOUIC OFF)
 add_executable(bench_coldstart startup/coldstart.cpp)
+target_include_directories(bench_coldstart PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Slider change to frame at the simulated arm, on a paced 9600-baud line.
 add_executable(bench_linklag bench_linklag.cpp pacedline.cpp pacedline.h)

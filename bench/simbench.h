@@ -4,17 +4,14 @@
 // pseudo-terminal: the set-up shared by the timing programs of stored groups and the
 // online run.
 #include "armsim.h"
-#include "diag.h"
+#include "benchstats.h"
 #include "dialogs.h"
-#include "languagetool.h"
-#include "mainwindow.h"
-#include "resources.h"
 #include "seriallink.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,15 +25,12 @@ struct Bench {
     std::unique_ptr<MainWindow> window;
     QList<dialogs::Request> requests;
 
-    // Starts the simulator and connects a window to it; exits the program on failure.
+    // Starts the simulator and connects a window to it; exits the program on failure. Call
+    // prepareBenchWindow() before the application object.
     // `lineRate` is the bytes a second the link lets out (0: as fast as the device takes
     // them, which is what a pseudo-terminal does).
     explicit Bench(int lineRate)
     {
-        diag::silence();
-        vexlo::initResources();
-        LanguageTool::initLanguage(QStringLiteral("cn"));
-        LanguageTool::initLanguage(QStringLiteral("en"));
         dialogs::setResponder([this](const dialogs::Request &r) {
             requests << r;
             return QString();
@@ -52,9 +46,8 @@ struct Bench {
         if (!serial)
             fail(QStringLiteral("the window does not drive a serial link"));
         serial->setLineRate(lineRate);
-        window->showSerialPort();
-        window->serialComboBox->setCurrentIndex(0);
-        if (!QTest::qWaitFor([this] { return !framesOf(12).isEmpty(); }, 5000))
+        if (!chooseOfferedPort(*window, device)
+            || !runUntil([this] { return !framesOf(12).isEmpty(); }, 5000))
             fail(QStringLiteral("the window did not connect to the simulator"));
     }
     ~Bench()
@@ -88,32 +81,8 @@ struct Bench {
 
     bool waitFor(const std::function<bool()> &done, int timeoutMs)
     {
-        return QTest::qWaitFor(done, timeoutMs);
+        return runUntil(done, timeoutMs);
     }
 };
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-inline double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p / 100.0 * double(values.size())));
-    return values[at];
-}
-
-inline void useOffscreenUnlessSet()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
 
 } // namespace simbench

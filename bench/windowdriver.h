@@ -1,7 +1,10 @@
 #pragma once
 
 // Drives the real window from a benchmark or a tool, as a user would, without test hooks.
+#include "diag.h"
+#include "languagetool.h"
 #include "mainwindow.h"
+#include "resources.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,6 +13,18 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+
+// Before the application object: the offscreen platform unless another is chosen, no
+// diagnostic lines, and the pictures and texts a window needs.
+inline void prepareBenchWindow()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    diag::silence();
+    vexlo::initResources();
+    LanguageTool::initLanguage(QStringLiteral("cn"));
+    LanguageTool::initLanguage(QStringLiteral("en"));
+}
 
 // Runs the window's events until `done` holds or `timeoutMs` passes.
 inline bool runUntil(const std::function<bool()> &done, int timeoutMs)

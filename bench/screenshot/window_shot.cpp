@@ -8,14 +8,12 @@
 // VEXLO_EXTRA_PORTS). Ends with status 1 if the arm is not detected.
 #include "diag.h"
 #include "dialogs.h"
-#include "languagetool.h"
 #include "mainwindow.h"
 #include "windowdriver.h"
 #include "resources.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -52,13 +50,7 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[2]);
 
     diag::silence();
-    // The start-up of the program itself.
-    vexlo::initResources();
-    LanguageTool::initLanguage(QStringLiteral("cn"));
-    LanguageTool::initLanguage(QStringLiteral("en"));
-    vexlo::createWorkFolder(QDir::homePath());
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    vexlo::prepareStart(); // the start-up of the program itself
     QApplication app(argc, argv);
     // A box would wait for a hand that is not there; note it and go on.
     dialogs::setResponder([](const dialogs::Request &r) {

@@ -7,6 +7,8 @@
 // machine weighs on all of them alike, each run a new process on the offscreen platform
 // with a fresh home folder. Prints, per program, one line:
 //   result <program> start_ms=<median> rss_kb=<median> min_ms=<..> max_ms=<..> runs=<N>
+#include "benchstats.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -97,14 +99,6 @@ bool runOnce(const std::string &program, const std::string &errFile, Sample *sam
     return true;
 }
 
-template <typename T>
-T median(std::vector<T> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,7 +150,7 @@ int main(int argc, char **argv)
             rss.push_back(s.rssKb);
         }
         std::printf("result %s start_ms=%.1f rss_kb=%ld min_ms=%.1f max_ms=%.1f runs=%zu\n",
-                    programs[p].c_str(), median(ms), median(rss),
+                    programs[p].c_str(), benchstats::median(ms), benchstats::median(rss),
                     *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
                     ms.size());
     }
