@@ -91,7 +91,7 @@ private slots:
 
 // outcome: "toast:<key>", "box:<title key>:<text key>", "positions" (a read-back frame is
 // added), "nothing" (no notice, no frame), "detected" (the board's own servo type),
-// "byte4" (detection takes whatever byte 4 of the bytes read holds).
+// "type:<n>" (detection took servo type n from byte 4 of the bytes read).
 // requests: how many of the exchange's requests reach the board; -1 when it depends.
 void TestFaultMatrix::exchangeUnderFault_data()
 {
@@ -109,10 +109,12 @@ void TestFaultMatrix::exchangeUnderFault_data()
         int requests;
     };
     const Row rows[] = {
-        // Twenty tries; six bytes of any content are a version reply.
+        // Twenty tries; six bytes of any content are a version reply. The board's noise
+        // comes from a fixed seed: byte 4 of what it sends is 0x55 with noise before the
+        // reply and 0x62 with noise in its place.
         {Detection, Silent, "box:tip:app_mode_tip", false, 20},
-        {Detection, GarbageBefore, "byte4", true, 1},
-        {Detection, GarbageInstead, "byte4", true, 1},
+        {Detection, GarbageBefore, "type:85", true, 1},
+        {Detection, GarbageInstead, "type:98", true, 1},
         {Detection, Short, "box:tip:app_mode_tip", false, 20},
         {Detection, Late, "detected", true, -1},
         {Detection, Vanish, "box:tip:app_mode_tip", false, -1},
@@ -220,16 +222,9 @@ void TestFaultMatrix::exchangeUnderFault()
     } else if (parts[0] == QLatin1String("detected")) {
         QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1, waitMs);
         QCOMPARE(w.currentServoType(), kSimServoType);
-    } else if (parts[0] == QLatin1String("byte4")) {
-        // Whatever byte 4 of the read held is taken as the servo type; a 0 there fails
-        // the detection like no reply at all.
-        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1
-                                     || r.boxShown(QStringLiteral("tip"),
-                                                   QStringLiteral("app_mode_tip")),
-                                 waitMs);
-        qInfo("servo type taken from the bytes read: %d", w.currentServoType());
-        if (w.currentServoType() == 0)
-            portOpen = false;
+    } else if (parts[0] == QLatin1String("type")) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1, waitMs);
+        QCOMPARE(w.currentServoType(), parts[1].toInt());
     }
     const bool boxExpected = parts[0] == QLatin1String("box") || (!portOpen && exchange == Detection);
 
