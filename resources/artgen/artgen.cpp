@@ -39,6 +39,17 @@ void save(const QImage &image, const QString &name)
     }
 }
 
+// Runs `draw` with the painter moved to `at` and turned by `degrees`, then puts it back.
+template <typename Draw>
+void drawAt(QPainter &p, QPointF at, qreal degrees, Draw draw)
+{
+    p.save();
+    p.translate(at);
+    p.rotate(degrees);
+    draw();
+    p.restore();
+}
+
 void antialias(QPainter &p)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -118,19 +129,17 @@ void makeStatusIcons()
 // A plug and its socket along a diagonal; `gap` pulls them apart.
 void drawPlug(QPainter &p, qreal gap)
 {
-    p.save();
-    p.translate(75, 75);
-    p.rotate(-45);
-    p.setPen(QPen(Qt::white, 9, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(-62, 0), QPointF(-34 - gap, 0));
-    p.drawLine(QPointF(30 + gap, 0), QPointF(62, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(-38 - gap, -19, 30, 38), 6, 6);
-    p.drawRoundedRect(QRectF(3 + gap, -19, 30, 38), 6, 6);
-    p.drawRoundedRect(QRectF(-9 + gap, -12, 14, 6), 2, 2);
-    p.drawRoundedRect(QRectF(-9 + gap, 6, 14, 6), 2, 2);
-    p.restore();
+    drawAt(p, QPointF(75, 75), -45, [&] {
+        p.setPen(QPen(Qt::white, 9, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(-62, 0), QPointF(-34 - gap, 0));
+        p.drawLine(QPointF(30 + gap, 0), QPointF(62, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(-38 - gap, -19, 30, 38), 6, 6);
+        p.drawRoundedRect(QRectF(3 + gap, -19, 30, 38), 6, 6);
+        p.drawRoundedRect(QRectF(-9 + gap, -12, 14, 6), 2, 2);
+        p.drawRoundedRect(QRectF(-9 + gap, 6, 14, 6), 2, 2);
+    });
 }
 
 void makeConnectionImages()
@@ -269,13 +278,11 @@ void drawSector(QPainter &p, qreal midAngle, const QColor &base)
     p.restore();
 
     // A chevron near the rim points the way the arm goes.
-    p.save();
-    p.translate(padCentre + dir * 106);
-    p.rotate(-midAngle + 90);
-    p.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({{-8, 3.5}, {0, -4.5}, {8, 3.5}}));
-    p.restore();
+    drawAt(p, padCentre + dir * 106, -midAngle + 90, [&] {
+        p.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({{-8, 3.5}, {0, -4.5}, {8, 3.5}}));
+    });
 }
 
 void drawCentreDisc(QPainter &p, const QColor &base)
@@ -557,10 +564,7 @@ void drawGripper(QPainter &p, qreal open)
     p.setBrush(across(30, aluminium, 112, 80));
     p.drawRoundedRect(QRectF(-6, -30, 58, 60), 8, 8);
 
-    p.save();
-    p.translate(8, -40);
-    drawServo(p, 56, 22, false);
-    p.restore();
+    drawAt(p, QPointF(8, -40), 0, [&] { drawServo(p, 56, 22, false); });
 
     for (int side = -1; side <= 1; side += 2) {
         p.save();
@@ -667,10 +671,7 @@ void drawBase(QPainter &p, const Pose &pose)
         p.drawRoundedRect(QRectF(b.x() - w / 2 - 4, b.y() - 8, w + 8, 10), 4, 4);
 
     // The base servo lies in the drum, its turntable on top.
-    p.save();
-    p.translate(b.x() - w * 0.22, b.y() - 24);
-    drawServo(p, w * 0.56, 34, false);
-    p.restore();
+    drawAt(p, QPointF(b.x() - w * 0.22, b.y() - 24), 0, [&] { drawServo(p, w * 0.56, 34, false); });
     const qreal plateW = w * 0.62;
     QLinearGradient plate(b.x() - plateW / 2, 0, b.x() + plateW / 2, 0);
     plate.setColorAt(0, shade(aluminium, 105));
@@ -688,60 +689,32 @@ void drawArm(QPainter &p, const Pose &pose)
     drawBase(p, pose);
 
     // Shoulder bracket from the turntable up to the shoulder axis.
-    p.save();
-    p.translate(pose.shoulder);
-    drawBracket(p, pose.base.y() - 44 - pose.shoulder.y(), 62);
-    p.restore();
+    drawAt(p, pose.shoulder, 0,
+           [&] { drawBracket(p, pose.base.y() - 44 - pose.shoulder.y(), 62); });
 
-    const qreal upper = angleOf(pose.shoulder, pose.elbow);
+    // Each link with its servo, the servo's body along the link.
+    drawAt(p, pose.shoulder, angleOf(pose.shoulder, pose.elbow), [&] {
+        drawLink(p, distance(pose.shoulder, pose.elbow), 46);
+        drawServo(p, 104, 50);
+    });
     const qreal fore = angleOf(pose.elbow, pose.wrist);
-
-    p.save();
-    p.translate(pose.shoulder);
-    p.rotate(upper);
-    drawLink(p, distance(pose.shoulder, pose.elbow), 46);
-    p.restore();
-
-    // Shoulder servo, its body along the upper arm.
-    p.save();
-    p.translate(pose.shoulder);
-    p.rotate(upper);
-    drawServo(p, 104, 50);
-    p.restore();
-
-    p.save();
-    p.translate(pose.elbow);
-    p.rotate(fore);
-    drawLink(p, distance(pose.elbow, pose.wrist), 40);
-    p.restore();
-
-    p.save();
-    p.translate(pose.elbow);
-    p.rotate(fore);
-    drawServo(p, 96, 46);
-    p.restore();
+    drawAt(p, pose.elbow, fore, [&] {
+        drawLink(p, distance(pose.elbow, pose.wrist), 40);
+        drawServo(p, 96, 46);
+    });
 
     // Wrist: the pitch servo, then the rotation servo along the hand.
-    p.save();
-    p.translate(pose.wrist);
-    p.rotate(pose.handAngle);
-    p.save();
-    p.translate(pose.wristLength * 0.15, 0);
-    drawServo(p, pose.wristLength * 0.75, 40, false);
-    p.restore();
-    // Rotation flange at the hand end.
-    p.setPen(QPen(shade(aluminium, 62), 1.4));
-    p.setBrush(across(27, aluminium, 112, 80));
-    p.drawRoundedRect(QRectF(pose.wristLength - 6, -27, 12, 54), 4, 4);
-    p.translate(pose.wristLength + 6, 0);
-    drawGripper(p, pose.gripOpen);
-    p.restore();
-
-    p.save();
-    p.translate(pose.wrist);
-    p.rotate(fore + 180);
-    drawServo(p, 86, 42);
-    p.restore();
+    drawAt(p, pose.wrist, pose.handAngle, [&] {
+        drawAt(p, QPointF(pose.wristLength * 0.15, 0), 0,
+               [&] { drawServo(p, pose.wristLength * 0.75, 40, false); });
+        // Rotation flange at the hand end.
+        p.setPen(QPen(shade(aluminium, 62), 1.4));
+        p.setBrush(across(27, aluminium, 112, 80));
+        p.drawRoundedRect(QRectF(pose.wristLength - 6, -27, 12, 54), 4, 4);
+        p.translate(pose.wristLength + 6, 0);
+        drawGripper(p, pose.gripOpen);
+    });
+    drawAt(p, pose.wrist, fore + 180, [&] { drawServo(p, 86, 42); });
 }
 
 void makeArmPictures()
