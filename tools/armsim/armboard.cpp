@@ -75,6 +75,18 @@ void ArmBoard::freeze(qint64 nowUs)
     }
 }
 
+void ArmBoard::halt(qint64 nowUs)
+{
+    if (isPlaying())
+        freeze(nowUs);
+    stopPlaying();
+}
+
+ArmBoard::Outcome ArmBoard::acknowledged(quint8 command, const QString &problem)
+{
+    return {problem.isEmpty() ? ack(command) : QByteArray(), problem};
+}
+
 ArmBoard::Positions ArmBoard::positions(qint64 nowUs) const
 {
     Positions p{};
@@ -153,17 +165,13 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
         return noParams([&] { return Outcome{angleReply(nowUs), {}}; });
     case GroupEraseAll:
         return noParams([&] {
-            if (isPlaying())
-                freeze(nowUs);
-            stopPlaying();
+            halt(nowUs);
             m_slots.fill(StoredGroup{});
             return Outcome{ack(GroupEraseAll), {}};
         });
     case GroupStop:
         return noParams([&] {
-            if (isPlaying())
-                freeze(nowUs);
-            stopPlaying();
+            halt(nowUs);
             return Outcome{};
         });
     case Reset:
@@ -195,14 +203,10 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
         m_deviations[id - 1] = signedByte(params.at(1));
         return {};
     }
-    case DeviationStore: {
-        const QString problem = deviationStore(params);
-        return {problem.isEmpty() ? ack(DeviationStore) : QByteArray(), problem};
-    }
-    case GroupDownload: {
-        const QString problem = groupDownload(params);
-        return {problem.isEmpty() ? ack(GroupDownload) : QByteArray(), problem};
-    }
+    case DeviationStore:
+        return acknowledged(DeviationStore, deviationStore(params));
+    case GroupDownload:
+        return acknowledged(GroupDownload, groupDownload(params));
     default:
         return {{}, QStringLiteral("unknown command %1").arg(command)};
     }

@@ -109,6 +109,10 @@ private:
     void moveServo(int index, int target, int durationMs, qint64 nowUs);
     void freeze(qint64 nowUs);
     void stopPlaying() { m_play = Playback{}; }
+    // Stops a playing group where its servos are now.
+    void halt(qint64 nowUs);
+    // The acknowledgement of `command` when it was carried out (no problem), else silence.
+    static Outcome acknowledged(quint8 command, const QString &problem);
 
     QString multiServoMove(const QByteArray &params, qint64 nowUs);
     QString groupDownload(const QByteArray &params);

@@ -65,6 +65,16 @@ struct ArmSim::Private {
     bool makeLink(QString *error);
     void removeLink();
     void closeDevice();
+    void release();
+    // Runs `f` on the board brought up to now, under the lock.
+    template <typename F>
+    auto atNow(F f)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const qint64 now = ArmSim::nowUs();
+        board.advance(now);
+        return f(board, now);
+    }
     void readIncoming(qint64 now);
     void takeFrames(qint64 now);
     void onFrame(const QByteArray &frame, qint64 now);
@@ -126,10 +136,7 @@ bool ArmSim::start(QString *error)
     auto fail = [&](const QString &text) {
         if (error)
             *error = text;
-        d->closeDevice();
-        closeFd(d->wakeRead);
-        closeFd(d->wakeWrite);
-        d->log.close();
+        d->release();
         return false;
     };
     if (d->thread.joinable() || d->stopping)
@@ -148,10 +155,8 @@ bool ArmSim::start(QString *error)
         return fail(text);
     if (!d->options.logPath.isEmpty()) {
         d->log.setFileName(d->options.logPath);
-        if (!d->log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            d->removeLink();
+        if (!d->log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
             return fail(QStringLiteral("%1: %2").arg(d->options.logPath, d->log.errorString()));
-        }
     }
 
     d->thread = std::thread([this] { d->run(); });
@@ -165,11 +170,7 @@ void ArmSim::stop()
     d->stopping = true;
     d->wake();
     d->thread.join();
-    d->closeDevice();
-    d->removeLink();
-    closeFd(d->wakeRead);
-    closeFd(d->wakeWrite);
-    d->log.close();
+    d->release();
 }
 
 bool ArmSim::Private::openDevice(QString *error)
@@ -247,6 +248,16 @@ void ArmSim::Private::closeDevice()
 {
     closeFd(master);
     closeFd(keptSlave);
+}
+
+// Everything start() acquired, whether or not it got that far.
+void ArmSim::Private::release()
+{
+    closeDevice();
+    removeLink();
+    closeFd(wakeRead);
+    closeFd(wakeWrite);
+    log.close();
 }
 
 void ArmSim::Private::wake()
@@ -397,9 +408,8 @@ void ArmSim::Private::pump(qint64 now)
         }
         lineFreeUs = startUs + qint64(written) * kByteTimeUs;
         p.bytes.remove(0, int(written));
-        if (p.bytes.isEmpty())
-            pending.pop_front();
-        else if (written < due)
+        // A reply sent whole, or cut short by a full host buffer, is done with.
+        if (p.bytes.isEmpty() || written < due)
             pending.pop_front();
         else
             return;
@@ -520,47 +530,35 @@ QByteArray ArmSim::garbageReceived() const
 
 ArmBoard::Positions ArmSim::positions() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    const qint64 now = nowUs();
-    d->board.advance(now);
-    return d->board.positions(now);
+    return d->atNow([](ArmBoard &b, qint64 now) { return b.positions(now); });
 }
 
 ArmBoard::Positions ArmSim::targets() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->board.advance(nowUs());
-    return d->board.targets();
+    return d->atNow([](ArmBoard &b, qint64) { return b.targets(); });
 }
 
 ArmBoard::Deviations ArmSim::deviations() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->board.deviations();
+    return d->atNow([](ArmBoard &b, qint64) { return b.deviations(); });
 }
 
 ArmBoard::StoredGroup ArmSim::storedGroup(int slot) const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->board.storedGroup(slot);
+    return d->atNow([slot](ArmBoard &b, qint64) { return b.storedGroup(slot); });
 }
 
 bool ArmSim::isPlaying() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->board.advance(nowUs());
-    return d->board.isPlaying();
+    return d->atNow([](ArmBoard &b, qint64) { return b.isPlaying(); });
 }
 
 int ArmSim::playingSlot() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    d->board.advance(nowUs());
-    return d->board.playingSlot();
+    return d->atNow([](ArmBoard &b, qint64) { return b.playingSlot(); });
 }
 
 ArmBoard::Jog ArmSim::jog() const
 {
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->board.jog();
+    return d->atNow([](ArmBoard &b, qint64) { return b.jog(); });
 }

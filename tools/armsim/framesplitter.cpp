@@ -13,26 +13,16 @@ void FrameSplitter::feed(const QByteArray &bytes)
 
 void FrameSplitter::skipGarbage()
 {
+    // Whether a frame may start at `at`, as far as the bytes there tell: two header bytes,
+    // then a length byte big enough for a command.
+    const auto mayStartFrame = [this](int at) {
+        const int left = m_buffer.size() - at;
+        return m_buffer.at(at) == kHeader && (left < 2 || m_buffer.at(at + 1) == kHeader)
+               && (left < 3 || quint8(m_buffer.at(at + 2)) >= kMinLength);
+    };
     int skip = 0;
-    for (;;) {
-        const int left = m_buffer.size() - skip;
-        if (left == 0)
-            break;
-        if (m_buffer.at(skip) != kHeader) {
-            ++skip;
-            continue;
-        }
-        if (left >= 2 && m_buffer.at(skip + 1) != kHeader) {
-            ++skip;
-            continue;
-        }
-        // A length byte too small for a command cannot belong to a frame either.
-        if (left >= 3 && quint8(m_buffer.at(skip + 2)) < kMinLength) {
-            ++skip;
-            continue;
-        }
-        break;
-    }
+    while (skip < m_buffer.size() && !mayStartFrame(skip))
+        ++skip;
     if (skip > 0) {
         m_garbage.append(m_buffer.left(skip));
         m_buffer.remove(0, skip);
