@@ -1,9 +1,10 @@
 #include "pacedline.h"
 
+#include "armsim.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,13 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-qint64 nowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool makeRaw(int fd)
 {
@@ -124,7 +118,7 @@ void PacedLine::run()
     char byte = 0;
     qint64 dueUs = 0;
     while (!m_stopping) {
-        const qint64 now = nowUs();
+        const qint64 now = ArmSim::nowUs();
         if (inFlight && now >= dueUs) {
             if (!writeAll(m_sim, &byte, 1))
                 return;
@@ -145,7 +139,7 @@ void PacedLine::run()
         timespec timeout{};
         timespec *wait = nullptr;
         if (inFlight) {
-            const qint64 left = std::max<qint64>(0, dueUs - nowUs());
+            const qint64 left = std::max<qint64>(0, dueUs - ArmSim::nowUs());
             timeout.tv_sec = left / 1000000;
             timeout.tv_nsec = long(left % 1000000) * 1000;
             wait = &timeout;
@@ -161,7 +155,7 @@ void PacedLine::run()
 
         if (fds[1].revents & POLLIN) {
             if (::read(m_master, &byte, 1) == 1) {
-                const qint64 start = std::max(nowUs(), lineFreeUs);
+                const qint64 start = std::max(ArmSim::nowUs(), lineFreeUs);
                 dueUs = start + m_byteTimeUs;
                 inFlight = true;
             }

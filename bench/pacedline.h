@@ -1,5 +1,7 @@
 #pragma once
 
+#include "armsim.h"
+
 #include <QString>
 
 #include <atomic>
@@ -14,7 +16,7 @@
 class PacedLine
 {
 public:
-    static constexpr int kByteTimeUs9600 = 1042; // 10 bits at 9600 baud
+    static constexpr int kByteTimeUs9600 = ArmSim::kByteTimeUs; // 10 bits at 9600 baud
 
     PacedLine(QString simDevice, QString hostLink, int byteTimeUs = kByteTimeUs9600);
     ~PacedLine();
