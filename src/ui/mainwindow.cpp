@@ -271,6 +271,19 @@ bool MainWindow::workerSleep(int ms)
     return handleTask->sleepFor(std::chrono::milliseconds(ms));
 }
 
+// Worker: a read of the controller's state. Once everything queued before is out, bytes
+// left from earlier are dropped, the question goes out, and after 50 ms the answer is read
+// until the line is quiet. Nothing when the worker is stopped during the wait.
+std::optional<QByteArray> MainWindow::askController(int command)
+{
+    comPort->waitForWritten();
+    comPort->discardInput();
+    writeComData(command, {});
+    if (!workerSleep(50))
+        return std::nullopt;
+    return comPort->readUntilQuiet();
+}
+
 void MainWindow::handleTimer()
 {
     if (++checkComCnt >= 5) {

@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QCloseEvent;
 class QKeyEvent;
@@ -199,6 +200,7 @@ private:
     void handleTimer();
     void stopBackground();
     bool workerSleep(int ms);
+    std::optional<QByteArray> askController(int command);
 
     // Frames (any thread)
     void writeComData(int command, const proto::Params &params);

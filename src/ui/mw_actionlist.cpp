@@ -448,14 +448,11 @@ void MainWindow::readAngle()
 // Worker, task "CMD_3".
 void MainWindow::handleReadAngle()
 {
-    comPort->waitForWritten();
-    comPort->discardInput();
-    writeComData(proto::CMD_READ_ANGLE, {});
-    if (!workerSleep(50))
+    const std::optional<QByteArray> reply = askController(proto::CMD_READ_ANGLE);
+    if (!reply)
         return;
-    const QByteArray reply = comPort->readUntilQuiet();
-    diag::line(QString::fromLatin1(reply.toHex(' ')));
-    const std::optional<proto::Positions> positions = proto::readAngleReply(reply);
+    diag::line(QString::fromLatin1(reply->toHex(' ')));
+    const std::optional<proto::Positions> positions = proto::readAngleReply(*reply);
     if (positions)
         emit read_change_signal(READ_ANGLE, QList<int>(positions->begin(), positions->end()));
 }

@@ -57,13 +57,10 @@ void MainWindow::downloadDeviation()
 // Worker, task "CMD_7".
 void MainWindow::handleReadDev()
 {
-    comPort->waitForWritten();
-    comPort->discardInput();
-    writeComData(proto::CMD_READ_DEV, {});
-    if (!workerSleep(50))
+    const std::optional<QByteArray> reply = askController(proto::CMD_READ_DEV);
+    if (!reply)
         return;
-    const QByteArray reply = comPort->readUntilQuiet();
-    const std::optional<proto::SixValues> raw = proto::readDeviationReply(reply);
+    const std::optional<proto::SixValues> raw = proto::readDeviationReply(*reply);
     if (!raw) {
         emit read_offset_signal(false);
         return;
