@@ -219,13 +219,16 @@ void SerialLink::runOnLinkThread(const std::function<void()> &work)
     m_handoverDone.wait(lock, [&] { return m_handoversDone >= ticket; });
 }
 
+void SerialLink::dropQueuedOutput()
+{
+    std::lock_guard<std::mutex> lock(m_txMutex);
+    m_txQueue.clear();
+    m_txBytes = 0;
+}
+
 bool SerialLink::open(const QString &device, QString *error)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_txMutex);
-        m_txQueue.clear();
-        m_txBytes = 0;
-    }
+    dropQueuedOutput();
     {
         std::lock_guard<std::mutex> lock(m_rxMutex);
         m_rx.clear();
@@ -245,11 +248,7 @@ bool SerialLink::open(const QString &device, QString *error)
 void SerialLink::close()
 {
     runOnLinkThread([this] { m_owner->closePort(); });
-    {
-        std::lock_guard<std::mutex> lock(m_txMutex);
-        m_txQueue.clear();
-        m_txBytes = 0;
-    }
+    dropQueuedOutput();
     m_txCond.notify_all();
     m_rxCond.notify_all();
 }

@@ -75,6 +75,8 @@ private:
     bool replaceWaitingMove(const QByteArray &frame);
 
     void runOnLinkThread(const std::function<void()> &work);
+    // Forgets the frames waiting to go out (a new or a closed port).
+    void dropQueuedOutput();
 
     // Called on the link thread by the owner.
     bool takeNextFrame(QByteArray *frame);
