@@ -5,47 +5,37 @@
 #include "controlorientionview.h"
 #include "controlbutton.h"
 #include "devslider.h"
-#include "diag.h"
-#include "linkrig.h"
+#include "simrig.h"
 #include "toasttip.h"
-#include "windowresources.h"
 
 #include <QSlider>
 #include <QTabWidget>
 
 using namespace armframes;
+using simrig::SimRig;
 
 namespace {
 
 const QByteArray kReset = reset();
 
-// Connected to the simulator through the port selector.
-struct Rig : LinkRig {
-    using LinkRig::LinkRig;
+// Connected and detected, the detection's frames cleared from the log.
+bool connectClean(SimRig &rig)
+{
+    if (!rig.connect())
+        return false;
+    rig.sim->clearFrames();
+    return true;
+}
 
-    // Connected and detected, the detection's reset logged, the log cleared.
-    bool connect(int servoType)
-    {
-        if (!choosePort())
-            return false;
-        if (!QTest::qWaitFor([&] { return window->currentServoType() == servoType; }, 5000))
-            return false;
-        if (!QTest::qWaitFor([&] { return !sent().isEmpty() && sent().last() == kReset; }, 5000))
-            return false;
-        sim->clearFrames();
-        return true;
-    }
-
-    // The coordinate tab shown; its reset logged, the log cleared.
-    bool toCoordinateTab()
-    {
-        window->tabWidget->setCurrentIndex(1);
-        if (!QTest::qWaitFor([&] { return sent() == QList<QByteArray>{kReset}; }, 5000))
-            return false;
-        sim->clearFrames();
-        return true;
-    }
-};
+// The coordinate tab shown; its reset logged, the log cleared.
+bool toCoordinateTab(SimRig &rig)
+{
+    rig.window->tabWidget->setCurrentIndex(1);
+    if (!QTest::qWaitFor([&] { return rig.sent() == QList<QByteArray>{kReset}; }, 5000))
+        return false;
+    rig.sim->clearFrames();
+    return true;
+}
 
 } // namespace
 
@@ -63,8 +53,7 @@ private slots:
 
 void TestArmE2E::initTestCase()
 {
-    diag::silence();
-    loadWindowResources();
+    simrig::loadOnce();
 }
 
 void TestArmE2E::controlReachesTheArm_data()
@@ -101,11 +90,11 @@ void TestArmE2E::controlReachesTheArm()
     QFETCH(int, id);
     QFETCH(int, target);
 
-    Rig rig(servoType);
-    QVERIFY(rig.connect(servoType));
+    SimRig rig(servoType);
+    QVERIFY(connectClean(rig));
     MainWindow &w = *rig.window;
     if (control.startsWith("servo") || control == "pad centre")
-        QVERIFY(rig.toCoordinateTab());
+        QVERIFY(toCoordinateTab(rig));
 
     if (control == "pad centre") {
         QTest::mouseClick(w.controlXYZ->centerBtn, Qt::LeftButton);
@@ -146,10 +135,10 @@ void TestArmE2E::jogReachesTheArm()
     QFETCH(int, y);
     QFETCH(int, z);
 
-    Rig rig(1);
-    QVERIFY(rig.connect(1));
+    SimRig rig(1);
+    QVERIFY(connectClean(rig));
     MainWindow &w = *rig.window;
-    QVERIFY(rig.toCoordinateTab());
+    QVERIFY(toCoordinateTab(rig));
 
     if (control == "D") {
         w.show();
@@ -185,8 +174,8 @@ void TestArmE2E::jogReachesTheArm()
 
 void TestArmE2E::deviationsStoredAndReadBack()
 {
-    Rig rig(2);
-    QVERIFY(rig.connect(2));
+    SimRig rig(2);
+    QVERIFY(connectClean(rig));
     MainWindow &w = *rig.window;
     w.slider_deviation2->setValue(-5);
     w.slider_deviation6->setValue(100);

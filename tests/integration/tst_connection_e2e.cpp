@@ -1,13 +1,14 @@
 // The window's own serial path against the simulated controller.
-#include "diag.h"
-#include "linkrig.h"
-#include "windowresources.h"
+#include "filesupport.h"
+#include "simrig.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
 
 #include <thread>
+
+using simrig::SimRig;
 
 namespace {
 
@@ -40,8 +41,7 @@ private slots:
 
 void TestConnectionE2E::initTestCase()
 {
-    diag::silence();
-    loadWindowResources();
+    simrig::loadOnce();
 }
 
 void TestConnectionE2E::detectionReadsTheServoType_data()
@@ -57,7 +57,7 @@ void TestConnectionE2E::detectionReadsTheServoType()
 {
     QFETCH(int, servoType);
     QFETCH(int, gripperMin);
-    LinkRig rig(servoType);
+    SimRig rig(servoType);
     QVERIFY(rig.choosePort());
     QVERIFY(rig.window->link().isOpen());
     QCOMPARE(rig.window->rememberedPort(), rig.linkPath);
@@ -73,7 +73,7 @@ void TestConnectionE2E::detectionReadsTheServoType()
 
 void TestConnectionE2E::silentControllerIsGivenUp()
 {
-    LinkRig rig;
+    SimRig rig;
     rig.sim->setFault(ArmFault::Silent);
     QVERIFY(rig.choosePort());
     QElapsedTimer clock;
@@ -92,11 +92,9 @@ void TestConnectionE2E::silentControllerIsGivenUp()
 
 void TestConnectionE2E::unopenablePortShowsTheError()
 {
-    LinkRig rig(1, false);
+    SimRig rig(1, false);
     // A plain file is offered like a device but is no serial port.
-    QFile plain(rig.linkPath);
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
+    QVERIFY(files::write(rig.linkPath, QByteArray()));
     QVERIFY(rig.choosePort());
     QCOMPARE(rig.requests.size(), 1);
     QCOMPARE(rig.requests[0].title, _translate("en", "serial_erro"));
@@ -109,9 +107,9 @@ void TestConnectionE2E::unopenablePortShowsTheError()
 
 void TestConnectionE2E::disconnectThroughTheSelector()
 {
-    LinkRig rig;
-    QVERIFY(rig.choosePort());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    SimRig rig;
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.framesWithCommand(12), 1);
     rig.window->showSerialPort();
     QCOMPARE(rig.window->serialComboBox->count(), 1);
     QCOMPARE(rig.window->serialComboBox->itemText(0), _translate("en", "disconnect"));
@@ -125,10 +123,10 @@ void TestConnectionE2E::disconnectThroughTheSelector()
 
 void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
 {
-    LinkRig rig(2);
+    SimRig rig(2);
     QSignalSpy lost(rig.window.get(), &MainWindow::disconnectSignal);
-    QVERIFY(rig.choosePort());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window->currentServoType(), 2, 3000);
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.window->currentServoType(), 2);
     rig.sim->vanish();
     QTRY_VERIFY_WITH_TIMEOUT(rig.window->rememberedPort().isEmpty(), 2000);
     QVERIFY(!rig.window->link().isOpen());
@@ -141,9 +139,9 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
 
     // The arm comes back on another board: choosing it again detects from scratch.
     rig.startSimulator(1);
-    QVERIFY(rig.choosePort());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window->currentServoType(), 1, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.window->currentServoType(), 1);
+    QCOMPARE(rig.framesWithCommand(12), 1);
     QCOMPARE(rig.window->slider_servo1->minimum(), 600);
 }
 
@@ -151,9 +149,9 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
 // list on the worker at once: the simulator must see only whole, well-formed frames.
 void TestConnectionE2E::framesFromThreeThreadsArriveWhole()
 {
-    LinkRig rig;
-    QVERIFY(rig.choosePort());
-    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(12), 1, 3000);
+    SimRig rig;
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.framesWithCommand(12), 1);
     rig.sim->clearFrames();
 
     rig.window->lineEdit_time->setText(QStringLiteral("30"));

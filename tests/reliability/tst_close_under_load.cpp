@@ -1,11 +1,11 @@
 // Closing the window (answering Yes) while the worker is deep in an exchange: the event
 // loop returns its code and the window, its worker, its tick and its link are gone at
 // once, without waiting for the rest of the task.
-#include "simrig.h"
+#include "probes.h"
 
 #include <QApplication>
 
-using rig::kSlowdown;
+using simrig::kSlowdown;
 
 namespace {
 
@@ -19,7 +19,7 @@ class TestCloseUnderLoad : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { rig::loadOnce(); }
+    void initTestCase() { simrig::loadOnce(); }
     void closingEndsAtOnce_data();
     void closingEndsAtOnce();
 };
@@ -40,7 +40,7 @@ void TestCloseUnderLoad::closingEndsAtOnce()
     QFETCH(int, load);
     QFETCH(int, command);
 
-    rig::SimRig r;
+    simrig::SimRig r;
     MainWindow &w = r.w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

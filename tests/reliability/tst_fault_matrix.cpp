@@ -2,14 +2,14 @@
 // the window on its real serial link, the simulated board on a pseudo-terminal. Each case
 // checks the notice the user gets, the port state, that the worker serves the next task,
 // and that the window's event loop kept running meanwhile.
-#include "simrig.h"
+#include "probes.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
 #include <QTableWidget>
 
-using rig::kSlowdown;
+using simrig::kSlowdown;
 
 namespace {
 
@@ -55,7 +55,7 @@ int requestCommand(int exchange)
     }
 }
 
-void start(MainWindow &w, int exchange, rig::SimRig &r)
+void start(MainWindow &w, int exchange, simrig::SimRig &r)
 {
     switch (exchange) {
     case Detection: QVERIFY(r.choosePort()); break;
@@ -69,7 +69,7 @@ void start(MainWindow &w, int exchange, rig::SimRig &r)
 }
 
 // Queues a read of the deviations and waits for its report; true when it read them.
-bool readDeviations(MainWindow &w, rig::Recorder<bool> &reads)
+bool readDeviations(MainWindow &w, simrig::Recorder<bool> &reads)
 {
     const int before = reads.size();
     w.readDeviation();
@@ -83,7 +83,7 @@ class TestFaultMatrix : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { rig::loadOnce(); }
+    void initTestCase() { simrig::loadOnce(); }
     void exchangeUnderFault_data();
     void exchangeUnderFault();
     void floodingControllerCannotGrowMemory();
@@ -175,7 +175,7 @@ void TestFaultMatrix::exchangeUnderFault()
     QFETCH(bool, portOpen);
     QFETCH(int, requests);
 
-    rig::SimRig r(kSimServoType);
+    simrig::SimRig r(kSimServoType);
     MainWindow &w = r.w();
     if (exchange != Detection)
         QVERIFY(r.connect());
@@ -192,11 +192,11 @@ void TestFaultMatrix::exchangeUnderFault()
         r.sim->setFault(simFault(fault));
     r.sim->setLateDelayMs(kLateMs);
 
-    rig::Recorder<QList<int>> angles(&w, &MainWindow::read_change_signal, MainWindow::READ_ANGLE);
-    rig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
+    simrig::Recorder<QList<int>> angles(&w, &MainWindow::read_change_signal, MainWindow::READ_ANGLE);
+    simrig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
     w.lineEdit_time->setText(QStringLiteral("500"));
     const int rowsBefore = w.tableWidget->rowCount();
-    rig::StallProbe probe;
+    simrig::StallProbe probe;
     probe.start();
 
     start(w, exchange, r);
@@ -215,7 +215,7 @@ void TestFaultMatrix::exchangeUnderFault()
     if (parts[0] == QLatin1String("toast")) {
         QTRY_VERIFY_WITH_TIMEOUT(r.toastShows(parts[1]), waitMs);
     } else if (parts[0] == QLatin1String("box")) {
-        QTRY_VERIFY_WITH_TIMEOUT(r.boxShown(parts[1], parts[2]), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(r.boxes(shown::en(parts[1]), shown::en(parts[2])) > 0, waitMs);
     } else if (parts[0] == QLatin1String("positions")) {
         QTRY_COMPARE_WITH_TIMEOUT(angles.size(), 1, waitMs);
         QCOMPARE(w.tableWidget->rowCount(), rowsBefore + 1);
@@ -279,17 +279,17 @@ void TestFaultMatrix::exchangeUnderFault()
 // and the window stays responsive.
 void TestFaultMatrix::floodingControllerCannotGrowMemory()
 {
-    rig::SimRig r(kSimServoType);
+    simrig::SimRig r(kSimServoType);
     MainWindow &w = r.w();
     QVERIFY(r.connect());
-    rig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
+    simrig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
 
     r.sim->setFault(ArmFault::Flood);
     // Let the buffers along the way fill to their caps before the first measure.
     QVERIFY(readDeviations(w, reads));
-    const qint64 before = rig::residentBytes();
+    const qint64 before = simrig::residentBytes();
 
-    rig::StallProbe probe;
+    simrig::StallProbe probe;
     probe.start();
     QElapsedTimer clock;
     clock.start();
@@ -298,13 +298,13 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
     while (clock.elapsed() < 3000)
         QVERIFY(readDeviations(w, reads));
     probe.stop();
-    const qint64 after = rig::residentBytes();
+    const qint64 after = simrig::residentBytes();
     qInfo("resident memory %lld KiB before, %lld KiB after 3 s of flood", before / 1024,
           after / 1024);
     QVERIFY2(probe.worstStallMs() <= kMaxStallMs * kSlowdown,
              qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(probe.worstStallMs())));
     QVERIFY(w.link().isOpen());
-    if (rig::kResidentMemoryMeaningful)
+    if (simrig::kResidentMemoryMeaningful)
         QVERIFY2(after - before < 8 * 1024 * 1024,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg((after - before) / 1024)));
 

@@ -2,7 +2,7 @@
 // repeated by the tick and a looping online run on the worker, all through the link's
 // queue at the line's pace. Every frame that reaches the board must be well-formed and be
 // one that a writer built whole, and each writer's frames must arrive in its order.
-#include "simrig.h"
+#include "probes.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-using rig::kSlowdown;
+using simrig::kSlowdown;
 
 namespace {
 
@@ -107,13 +107,13 @@ class TestFrameIntegrity : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { rig::loadOnce(); }
+    void initTestCase() { simrig::loadOnce(); }
     void threeWritersNeverInterleave();
 };
 
 void TestFrameIntegrity::threeWritersNeverInterleave()
 {
-    rig::SimRig r;
+    simrig::SimRig r;
     MainWindow &w = r.w();
     QVERIFY(r.connect());
     r.answers << QString(); // the box at the end of the run

@@ -2,7 +2,7 @@
 
 // Helpers shared by the window tests of the action list editor and the action files.
 #include "actionfile.h"
-#include "toastsupport.h"
+#include "notices.h"
 #include "windowharness.h"
 
 #include <QLabel>
@@ -16,17 +16,8 @@
 namespace editor {
 
 using shown::en;
+using shown::toastKind;
 using shown::toastText;
-
-// The kind of the notice on show, told by its icon: "success", "error", "info", or empty
-// when no notice is up.
-inline QString toastKind(const MainWindow &w)
-{
-    const ToastTip *tip = w.toast();
-    if (!tip->isShow)
-        return QString();
-    return shown::toastIconKind(tip->statusImg->pixmap(Qt::ReturnByValue).toImage());
-}
 
 inline ActionInfo frame(qint64 duration, std::array<int, 6> positions)
 {

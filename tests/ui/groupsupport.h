@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the window tests of stored groups and the online run.
-#include "toastsupport.h"
+#include "notices.h"
 #include "windowharness.h"
 
 #include <QCheckBox>
@@ -18,16 +18,9 @@ constexpr int kStopStored = 7;
 constexpr int kErase = 8;
 constexpr int kDownload = 25;
 
-// The kind of the notice on show, told by its icon: "success", "error", "info" or empty.
-inline QString toastKind(const ToastTip *tip)
-{
-    const QPixmap icon = tip->statusImg->pixmap(Qt::ReturnByValue);
-    if (icon.isNull())
-        return QString();
-    return shown::toastIconKind(icon.toImage());
-}
-
 using shown::en;
+using shown::informationCount;
+using shown::toastKind;
 using shown::toastText;
 
 // Appends one frame per duration, with the sliders as they are.
@@ -117,14 +110,5 @@ private:
     QList<int> m_rows;
     QMetaObject::Connection m_connection;
 };
-
-inline int informationCount(const WindowHarness &h, const QString &title, const QString &text)
-{
-    int n = 0;
-    for (const dialogs::Request &r : h.requests)
-        if (r.kind == dialogs::Kind::Information && r.title == title && r.text == text)
-            ++n;
-    return n;
-}
 
 } // namespace groups

@@ -2,7 +2,7 @@
 // deviations from the controller, and storing them on it.
 #include "armwindow.h"
 #include "devslider.h"
-#include "toastsupport.h"
+#include "notices.h"
 
 #include <QLabel>
 

@@ -31,7 +31,7 @@ namespace {
 int overBoxes(const WindowHarness &h)
 {
     const QString over = en("runonline_over");
-    return informationCount(h, over, over);
+    return informationCount(h.requests, over, over);
 }
 
 // Queues an erase behind whatever the worker holds and waits until it goes out, so
@@ -100,7 +100,7 @@ void TestOnline::startRefusals()
         QVERIFY(!w.toast()->isShow);
     } else {
         QCOMPARE(toastText(w), en(qPrintable(toastKey)));
-        QCOMPARE(toastKind(w.toast()), QStringLiteral("info"));
+        QCOMPARE(toastKind(w), QStringLiteral("info"));
     }
     QCOMPARE(h.requests.size(), boxTitleKey.isEmpty() ? 0 : 1);
     if (!boxTitleKey.isEmpty()) {
@@ -302,7 +302,7 @@ void TestOnline::portLostDuringAPass()
     QVERIFY(w.isRunningOnline());
 
     QTRY_COMPARE_WITH_TIMEOUT(
-        informationCount(h, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
+        informationCount(h.requests, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
     expectRunEnded(h);
     QCOMPARE(h.requests.size(), 1);
     QCOMPARE(h.link->framesOf(kMove).size(), sentBeforeLoss);

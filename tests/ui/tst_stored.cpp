@@ -56,7 +56,7 @@ void stopRunAndWait(WindowHarness &h)
     MainWindow &w = *h.window;
     const QString over = en("runonline_over");
     w.Button_Run->click();
-    QTRY_VERIFY_WITH_TIMEOUT(informationCount(h, over, over) == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(informationCount(h.requests, over, over) == 1, 5000);
     QVERIFY(!w.isRunningOnline());
 }
 
@@ -78,7 +78,7 @@ void TestStored::refusedWithThePortClosed()
     MainWindow &w = *h.window;
     addFrames(w, {100});
     button(w, buttonName)->click();
-    QCOMPARE(toastKind(w.toast()), QStringLiteral("info"));
+    QCOMPARE(toastKind(w), QStringLiteral("info"));
     QCOMPARE(toastText(w), en("connect_first"));
     QCOMPARE(w.pendingTasks(), 0);
     QVERIFY(w.Button_Download->isEnabled());
@@ -173,7 +173,7 @@ void TestStored::downloadOutcome()
     w.Button_Download->click();
     QVERIFY(!w.Button_Download->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(w.Button_Download->isEnabled(), 5000);
-    QCOMPARE(toastKind(w.toast()), ok ? QStringLiteral("success") : QStringLiteral("error"));
+    QCOMPARE(toastKind(w), ok ? QStringLiteral("success") : QStringLiteral("error"));
     QCOMPARE(toastText(w), ok ? en("download_success") : en("download_fail"));
     QCOMPARE(h.link->framesOf(kDownload).size(), written);
     QCOMPARE(h.link->frames().size(), written);
@@ -208,7 +208,7 @@ void TestStored::downloadSendsTheWholeGroup()
     w.Button_Download->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.Button_Download->isEnabled(), 60000);
     QCOMPARE(toastText(w), en("download_success"));
-    QCOMPARE(toastKind(w.toast()), QStringLiteral("success"));
+    QCOMPARE(toastKind(w), QStringLiteral("success"));
 
     const QList<QByteArray> sent = h.link->framesOf(kDownload);
     QCOMPARE(sent.size(), durations.size());
@@ -254,7 +254,7 @@ void TestStored::groupThatCannotBeStoredWholeWritesNothing()
 
     w.Button_Download->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.Button_Download->isEnabled(), 5000);
-    QCOMPARE(toastKind(w.toast()), QStringLiteral("error"));
+    QCOMPARE(toastKind(w), QStringLiteral("error"));
     QCOMPARE(toastText(w), en("download_too_long"));
     QVERIFY(h.link->frames().isEmpty());
 }
@@ -310,7 +310,7 @@ void TestStored::losingThePortEndsTheDownload()
     h.link->close();
     const int writtenBeforeLoss = h.link->framesOf(kDownload).size();
     QTRY_VERIFY_WITH_TIMEOUT(w.Button_Download->isEnabled(), 5000);
-    QCOMPARE(toastKind(w.toast()), QStringLiteral("error"));
+    QCOMPARE(toastKind(w), QStringLiteral("error"));
     QCOMPARE(toastText(w), en("download_fail"));
     // At most a frame that was on its way as the port went.
     QVERIFY(h.link->framesOf(kDownload).size() <= writtenBeforeLoss + 1);
@@ -373,7 +373,7 @@ void TestStored::eraseLooksForItsAcknowledgement()
     w.Button_AllDelect->click();
     QVERIFY(w.Button_AllDelect->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(w.toast()->isShow, 5000);
-    QCOMPARE(toastKind(w.toast()), ok ? QStringLiteral("success") : QStringLiteral("error"));
+    QCOMPARE(toastKind(w), ok ? QStringLiteral("success") : QStringLiteral("error"));
     QCOMPARE(toastText(w), ok ? en("delete_all_file_success") : en("delete_file_fail"));
     QCOMPARE(h.link->frames(), QList<QByteArray>{QByteArray::fromHex("55550208")});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The window's notice and texts as a test reads them.
+// The window's notices as a test reads them: the toast, its texts, and the boxes shown.
+#include "dialogs.h"
 #include "languagetool.h"
 #include "mainwindow.h"
 #include "toasttip.h"
@@ -14,6 +15,11 @@ namespace shown {
 inline QString en(const char *key)
 {
     return _translate(QStringLiteral("en"), QLatin1String(key));
+}
+
+inline QString en(const QString &key)
+{
+    return _translate(QStringLiteral("en"), key);
 }
 
 inline QString toastText(const MainWindow &w)
@@ -33,6 +39,27 @@ inline QString toastIconKind(const QImage &icon)
             return kind;
     }
     return QStringLiteral("?");
+}
+
+// The kind of the notice on show, told by its icon: "success", "error", "info", or empty
+// when no notice is up.
+inline QString toastKind(const MainWindow &w)
+{
+    const ToastTip *tip = w.toast();
+    const QPixmap icon = tip->statusImg->pixmap(Qt::ReturnByValue);
+    if (!tip->isShow || icon.isNull())
+        return QString();
+    return toastIconKind(icon.toImage());
+}
+
+// How many information boxes with this title and text were shown.
+inline int informationCount(const QList<dialogs::Request> &requests, const QString &title,
+                            const QString &text)
+{
+    int n = 0;
+    for (const dialogs::Request &r : requests)
+        n += r.kind == dialogs::Kind::Information && r.title == title && r.text == text;
+    return n;
 }
 
 } // namespace shown
