@@ -24,11 +24,6 @@ QByteArray moveFrame(int timeMs, const QVector<QPair<int, int>> &servos)
     return out;
 }
 
-int u16At(const QByteArray &b, int at)
-{
-    return quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8);
-}
-
 Positions anglesOf(const QByteArray &reply)
 {
     Positions p{};

@@ -23,20 +23,9 @@ const QByteArray kReadDeviations = frame(2);
 const QByteArray kReadAngles = frame(13);
 const QByteArray kErase = frame(8);
 
-QByteArray angleReply(const ArmBoard::Positions &p)
-{
-    QByteArray out = bytes({0x55, 0x55, 0x14, 0x0D});
-    for (int i = 0; i < 6; ++i)
-        out += bytes({i + 1, p[i] & 0xFF, p[i] >> 8});
-    return out;
-}
-
 int angleAt(const QByteArray &reply, int id)
 {
-    if (reply.size() < 22)
-        return -1;
-    const int at = 5 + 3 * (id - 1);
-    return quint8(reply.at(at)) | (quint8(reply.at(at + 1)) << 8);
+    return reply.size() < 22 ? -1 : u16At(reply, 5 + 3 * (id - 1));
 }
 
 bool pathPresent(const QString &path)

@@ -73,4 +73,31 @@ inline QByteArray download(int slot, int count, int index, int timeMs, const std
     return out;
 }
 
+// The controller's answer to a read of the angles: servo ID 1 to 6 each followed by its
+// position, low byte first (positions at bytes 5-6, 8-9, ..., 20-21). A `size` other than
+// 22 cuts the reply short or pads it with zero bytes.
+inline QByteArray angleReply(const std::array<int, 6> &p, int size = 22)
+{
+    QByteArray out = bytes({0x55, 0x55, 0x14, 0x0D});
+    for (int i = 0; i < 6; ++i)
+        out += bytes({i + 1, p[size_t(i)] & 0xFF, p[size_t(i)] >> 8});
+    return size > out.size() ? out + QByteArray(size - out.size(), '\0') : out.left(size);
+}
+
+// The controller's answer to a read of the deviations: servo ID 1 to 6 each followed by
+// its raw byte (bytes 5, 7, ..., 15).
+inline QByteArray deviationReply(const std::array<int, 6> &raw)
+{
+    QByteArray out = bytes({0x55, 0x55, 0x0E, 0x02});
+    for (int id = 1; id <= 6; ++id)
+        out += bytes({id, raw[size_t(id - 1)]});
+    return out;
+}
+
+// The 16-bit value at `at`, low byte first.
+inline int u16At(const QByteArray &b, int at)
+{
+    return quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8);
+}
+
 } // namespace armframes

@@ -1,5 +1,6 @@
 // Stored groups and the online run end to end: the window with its own serial link
 // against the simulated controller on a pseudo-terminal.
+#include "armframes.h"
 #include "simrig.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 
 Q_DECLARE_METATYPE(ArmFault)
 
+using armframes::u16At;
 using shown::en;
 using simrig::SimRig;
 
@@ -29,7 +31,7 @@ ArmBoard::Positions movePositions(const QByteArray &move)
 {
     ArmBoard::Positions p{};
     for (int i = 0; i < 6; ++i)
-        p[size_t(i)] = quint8(move.at(8 + 3 * i)) | (quint8(move.at(9 + 3 * i)) << 8);
+        p[size_t(i)] = u16At(move, 8 + 3 * i);
     return p;
 }
 
@@ -165,7 +167,7 @@ void TestStoredEndToEnd::onlineRunOnceAndInALoop()
         QCOMPARE(moves.size(), 3);
     for (int i = 0; i < moves.size(); ++i) {
         const ActionInfo &frame = w.actions().at(i % 3);
-        QCOMPARE(quint8(moves[i].at(5)) | (quint8(moves[i].at(6)) << 8), int(frame.duration));
+        QCOMPARE(u16At(moves[i], 5), int(frame.duration));
         QVERIFY(movePositions(moves[i]) == boardFrame(frame).positions);
     }
     QVERIFY(s.sim->targets() == movePositions(moves.last()));

@@ -1,4 +1,5 @@
 // The serial link against the far end of a real pseudo-terminal.
+#include "armframes.h"
 #include "diag.h"
 #include "protocol.h"
 #include "seriallink.h"
@@ -291,7 +292,7 @@ void TestSerialLink::busyLineReplacesStaleMovesInPlace()
         }
         QCOMPARE(f.size(), 10);
         QCOMPARE(int(quint8(f[7])), 2);
-        positions << (quint8(f[8]) | (quint8(f[9]) << 8));
+        positions << armframes::u16At(f, 8);
     }
     QVERIFY(jogAt > 0);
     // The move written just before the jog went out just before it.

@@ -1,16 +1,10 @@
+#include "armframes.h"
 #include "protocol.h"
 
 #include <QtTest>
 
+using armframes::bytes;
 using namespace proto;
-
-static QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 
 class TestProtocol : public QObject
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 // Small helpers shared by the window tests of stored groups and the online run.
+#include "armframes.h"
 #include "notices.h"
 #include "windowharness.h"
 
@@ -40,10 +41,7 @@ inline void addFrames(MainWindow &w, int count, int duration)
     addFrames(w, durations);
 }
 
-inline int u16At(const QByteArray &frame, int at)
-{
-    return quint8(frame.at(at)) | (quint8(frame.at(at + 1)) << 8);
-}
+using armframes::u16At;
 
 struct Download {
     int slot, count, index, duration;

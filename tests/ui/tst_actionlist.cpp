@@ -1,5 +1,6 @@
 // The action list editor in the window: the edit buttons, the marker, the total, duration
 // edits through the table's own editor, the marker-column recall and reading the angles.
+#include "armframes.h"
 #include "editorsupport.h"
 
 #include <QAbstractItemModel>
@@ -11,6 +12,8 @@
 
 #include <atomic>
 
+using armframes::angleReply;
+using armframes::u16At;
 using namespace editor;
 
 namespace {
@@ -89,27 +92,6 @@ void press(MainWindow &w, const QString &op)
         w.Button_MoveDownAction->click();
     else
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + op));
-}
-
-// A 22-byte angle reply with these positions at bytes 5-6, 8-9, ..., 20-21.
-QByteArray angleReply(const std::array<int, 6> &positions, int size = 22)
-{
-    QByteArray reply(qMax(size, 22), '\0');
-    reply[0] = char(0x55);
-    reply[1] = char(0x55);
-    reply[2] = char(20);
-    reply[3] = char(kReadAngle);
-    for (int i = 0; i < 6; ++i) {
-        reply[4 + 3 * i] = char(i + 1);
-        reply[5 + 3 * i] = char(positions[size_t(i)] & 0xff);
-        reply[6 + 3 * i] = char(positions[size_t(i)] >> 8);
-    }
-    return reply.left(size);
-}
-
-int u16At(const QByteArray &bytes, int at)
-{
-    return quint8(bytes.at(at)) | (quint8(bytes.at(at + 1)) << 8);
 }
 
 QPoint cellCentre(const MainWindow &w, int row, int column)

@@ -42,15 +42,6 @@ Six deviations(MainWindow &w)
     return out;
 }
 
-// The controller's answer: the deviations of ID 1 to 6 at bytes 5, 7, ..., 15.
-QByteArray deviationReply(const Six &raw)
-{
-    QByteArray out = bytes({0x55, 0x55, 0x0E, 0x02});
-    for (int id = 1; id <= 6; ++id)
-        out += bytes({id, raw[size_t(id - 1)]});
-    return out;
-}
-
 // Answers only the command `command`, with `reply`.
 FakeLink::Replier answer(int command, const QByteArray &reply)
 {
