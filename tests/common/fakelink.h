@@ -5,11 +5,8 @@
 #include "controllerlink.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
-#include <QThread>
 
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -19,23 +16,16 @@ public:
     // Given a frame the window wrote, the bytes the controller answers (may be empty).
     using Replier = std::function<QByteArray(const QByteArray &frame)>;
 
-    bool open(const QString &device, QString *error) override
+    bool open(const QString &, QString *) override
     {
         std::lock_guard<std::mutex> lock(m);
-        if (!openError.isEmpty()) {
-            if (error)
-                *error = openError;
-            return false;
-        }
         opened = true;
-        openedDevice = device;
         return true;
     }
     void close() override
     {
         std::lock_guard<std::mutex> lock(m);
         opened = false;
-        cond.notify_all();
     }
     bool isOpen() const override
     {
@@ -48,7 +38,6 @@ public:
         written << frame;
         if (replier)
             rx += replier(frame);
-        cond.notify_all();
         return true;
     }
     void waitForWritten() override {}
@@ -72,11 +61,6 @@ public:
     {
         std::lock_guard<std::mutex> lock(m);
         replier = std::move(r);
-    }
-    void setOpenError(const QString &e)
-    {
-        std::lock_guard<std::mutex> lock(m);
-        openError = e;
     }
     void inject(const QByteArray &bytes)
     {
@@ -102,18 +86,10 @@ public:
         std::lock_guard<std::mutex> lock(m);
         written.clear();
     }
-    QString device() const
-    {
-        std::lock_guard<std::mutex> lock(m);
-        return openedDevice;
-    }
 
 private:
     mutable std::mutex m;
-    std::condition_variable cond;
     bool opened = false;
-    QString openedDevice;
-    QString openError;
     QList<QByteArray> written;
     QByteArray rx;
     Replier replier;

@@ -14,7 +14,6 @@ using namespace armframes;
 namespace {
 
 const int kJog = 4;
-const int kReset = 12;
 
 QAbstractButton *button(MainWindow &w, const QString &name)
 {

@@ -1,4 +1,5 @@
 #include "controlorientionview.h"
+#include "filesupport.h"
 #include "picturepreload.h"
 #include "toasttip.h"
 #include "windowharness.h"
@@ -99,10 +100,7 @@ void TestWindowShell::unreadablePictureGivesNothingAndDoesNotHang()
 {
     QTemporaryDir dir;
     const QString broken = dir.filePath(QStringLiteral("broken.png"));
-    QFile file(broken);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\x89PNG\r\n\x1a\n not a picture");
-    file.close();
+    QVERIFY(files::write(broken, "\x89PNG\r\n\x1a\n not a picture"));
     const QString missing = dir.filePath(QStringLiteral("missing.png"));
     picturepreload::start({broken, missing});
     QVERIFY(picturepreload::images(broken).isEmpty());
@@ -143,16 +141,12 @@ void TestWindowShell::workFolderIsCreatedOrLeftAlone()
     const QString folder = vexlo::createWorkFolder(home.path());
     QCOMPARE(folder, home.filePath("Desktop/SundrelTemp"));
     QVERIFY(QFileInfo(folder).isDir());
-    QFile keep(folder + "/keep.txt");
-    QVERIFY(keep.open(QIODevice::WriteOnly));
-    keep.close();
+    QVERIFY(files::write(folder + "/keep.txt", QByteArray()));
     QCOMPARE(vexlo::createWorkFolder(home.path()), folder);
     QVERIFY(QFileInfo::exists(folder + "/keep.txt"));
     // A home where the folder cannot be made: a plain file stands in the way.
     QTemporaryDir blocked;
-    QFile desktop(blocked.filePath("Desktop"));
-    QVERIFY(desktop.open(QIODevice::WriteOnly));
-    desktop.close();
+    QVERIFY(files::write(blocked.filePath("Desktop"), QByteArray()));
     QVERIFY(vexlo::createWorkFolder(blocked.path()).isEmpty());
 }
 
