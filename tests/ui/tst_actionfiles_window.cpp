@@ -288,7 +288,7 @@ void TestActionFilesWindow::fileThatCannotBeLoaded_data()
     QTest::addColumn<bool>("integrate");
 
     const QList<QPair<QString, QString>> files{
-        {"counts_differ.xml", "counts_differ.xml"},
+        {"../actions/counts_differ.xml", "counts_differ.xml"}, // shared with the file tests
         {"not_well_formed.xml", "not_well_formed.xml"},
         {"no_table.xml", "no_table.xml"},
         {"double_blank.xml", "double_blank.xml"},
