@@ -64,14 +64,10 @@ private slots:
     void positionsFromMoveText();
     void roundTrip_data();
     void roundTrip();
-    void readXmlLoads_data();
-    void readXmlLoads();
-    void readXmlFails_data();
-    void readXmlFails();
-    void readJsonLoads_data();
-    void readJsonLoads();
-    void readJsonFails_data();
-    void readJsonFails();
+    void readLoads_data();
+    void readLoads();
+    void readFails_data();
+    void readFails();
     void readerForPath_data();
     void readerForPath();
     void readFileFixtures_data();
@@ -226,126 +222,10 @@ void TestActionFile::roundTrip()
     QCOMPARE(fromFile.frames, frames);
 }
 
-void TestActionFile::readXmlLoads_data()
+// Both readers take the same bytes-in, frames-out shape; each row names its reader.
+static LoadResult readWith(Reader reader, const QByteArray &data)
 {
-    QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<ActionList>("expected");
-
-    const ActionList one = {frame(250, 1, 2, 3, 4, 5, 6)};
-
-    QTest::newRow("saved example") << example::savedText("  <Type>PWM Servo</Type>\n") << example::frames();
-    QTest::newRow("Time with another first letter") << table("<ID>1</ID>" + kMove + "<Time>X250</Time>")
-                                                    << one;
-    QTest::newRow("Time starting with a digit drops it") << table("<ID>1</ID>" + kMove + "<Time>9250</Time>")
-                                                         << one;
-    QTest::newRow("first character outside the basic plane")
-        << table("<ID>1</ID>" + kMove + "<Time>\xf0\x9f\x98\x80" "250</Time>") << one;
-    QTest::newRow("empty Table") << table("") << ActionList();
-    QTest::newRow("empty-element Table")
-        << QByteArray("<?xml version=\"1.0\" ?><NewDataSet><Type/><Table/></NewDataSet>") << ActionList();
-    QTest::newRow("any root, no Type, Table not first")
-        << QByteArray("<Group><Note>x</Note><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table>"
-                      "<Type>PWM Servo</Type></Group>")
-        << one;
-    QTest::newRow("only the first Table")
-        << QByteArray("<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table>"
-                      "<Table><ID>1</ID><ID>2</ID></Table></NewDataSet>")
-        << one;
-    QTest::newRow("deeper elements are not counted")
-        << table("<Group><ID>7</ID><Time>T9</Time><Move>bad</Move></Group><ID>1</ID>" + kMove
-                 + "<Time>T250</Time>")
-        << one;
-    QTest::newRow("ID texts are not read") << table("<ID>first</ID>" + kMove + "<Time>T250</Time>") << one;
-    QTest::newRow("empty ID still counts") << table("<ID/>" + kMove + "<Time>T250</Time>") << one;
-    QTest::newRow("kinds paired by order")
-        << table("<ID>1</ID><ID>2</ID><Move>1 1 1 1 1 1</Move><Move>2 2 2 2 2 2</Move>"
-                 "<Time>T10</Time><Time>T20</Time>")
-        << ActionList{frame(10, 1, 1, 1, 1, 1, 1), frame(20, 2, 2, 2, 2, 2, 2)};
-    QTest::newRow("character references and CDATA")
-        << table("<ID>1</ID><Move><![CDATA[#1 P1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6]]></Move>"
-                 "<Time>T&#x32;5&#48;</Time>")
-        << one;
-    QTest::newRow("comments and instructions between")
-        << table("<!-- a --><ID>1</ID><?note x?>" + kMove + "<!-- b --><Time>T250</Time>") << one;
-    QTest::newRow("leading zeros") << table("<ID>1</ID>" + kMove + "<Time>T000250</Time>") << one;
-    QTest::newRow("byte order mark") << "\xef\xbb\xbf" + table("<ID>1</ID>" + kMove + "<Time>T250</Time>")
-                                     << one;
-}
-
-void TestActionFile::readXmlLoads()
-{
-    QFETCH(QByteArray, xml);
-    QFETCH(ActionList, expected);
-
-    const LoadResult r = readXml(xml);
-    QVERIFY2(r.status == LoadResult::Loaded, qPrintable(r.error));
-    QCOMPARE(r.frames, expected);
-}
-
-void TestActionFile::readXmlFails_data()
-{
-    QTest::addColumn<QByteArray>("xml");
-
-    auto withTime = [](const QByteArray &time) { return table("<ID>1</ID>" + kMove + time); };
-    auto withMove = [](const QByteArray &move) { return table("<ID>1</ID>" + move + "<Time>T1</Time>"); };
-
-    QTest::newRow("empty input") << QByteArray();
-    QTest::newRow("unclosed root") << QByteArray("<NewDataSet><Table></Table>");
-    QTest::newRow("mismatched end tag") << QByteArray("<NewDataSet><Table></Tabel></NewDataSet>");
-    QTest::newRow("second root") << QByteArray("<a><Table/></a><b/>");
-    QTest::newRow("broken after the Table")
-        << QByteArray("<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table><x></NewDataSet>");
-    QTest::newRow("undeclared entity") << withTime("<Time>T&ten;</Time>");
-    QTest::newRow("no Table") << QByteArray("<NewDataSet><Type>PWM Servo</Type></NewDataSet>");
-    QTest::newRow("Table below a child of the root")
-        << QByteArray("<NewDataSet><Group><Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table></Group>"
-                      "</NewDataSet>");
-    QTest::newRow("root is the Table") << QByteArray("<Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table>");
-
-    QTest::newRow("more IDs") << table("<ID>1</ID><ID>2</ID>" + kMove + "<Time>T1</Time>");
-    QTest::newRow("no ID") << table(kMove + "<Time>T1</Time>");
-    QTest::newRow("fewer Times") << table("<ID>1</ID><ID>2</ID>" + kMove + kMove + "<Time>T1</Time>");
-
-    QTest::newRow("Time without text") << withTime("<Time/>");
-    QTest::newRow("Time with empty text") << withTime("<Time></Time>");
-    QTest::newRow("Time with letter only") << withTime("<Time>T</Time>");
-    QTest::newRow("Time T12a") << withTime("<Time>T12a</Time>");
-    QTest::newRow("Time negative") << withTime("<Time>T-5</Time>");
-    QTest::newRow("Time fraction") << withTime("<Time>T1.5</Time>");
-    QTest::newRow("Time with blank") << withTime("<Time>T 12</Time>");
-    QTest::newRow("Time with line break around") << withTime("<Time>\n T12\n</Time>");
-    QTest::newRow("Time beyond 64 bits") << withTime("<Time>T9223372036854775808</Time>");
-    QTest::newRow("Time in wide digits") << withTime("<Time>T\xef\xbc\x91\xef\xbc\x92</Time>");
-    QTest::newRow("Time with markup inside") << withTime("<Time>T1<b/></Time>");
-
-    QTest::newRow("Move without text") << withMove("<Move/>");
-    QTest::newRow("Move with two blanks") << withMove("<Move>#1 P1  #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
-    QTest::newRow("Move with five numbers") << withMove("<Move>#1 P1 #2 P2 #3 P3 #4 P4 #5 P5</Move>");
-    QTest::newRow("Move negative") << withMove("<Move>#1 P-1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
-    QTest::newRow("Move beyond int") << withMove("<Move>#1 P2147483648 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
-    QTest::newRow("bad frame after good ones")
-        << table("<ID>1</ID><ID>2</ID>" + kMove + "<Move>1 2 3</Move><Time>T1</Time><Time>T2</Time>");
-
-    // Files never carry a document type; refusing it keeps entity definitions from
-    // expanding a small file or reaching other files.
-    QTest::newRow("internal entities")
-        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t \"T250\">]>"
-                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
-    QTest::newRow("external entity")
-        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t SYSTEM \"file:///etc/hostname\">]>"
-                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
-    QTest::newRow("bare document type")
-        << QByteArray("<!DOCTYPE NewDataSet><NewDataSet><Table/></NewDataSet>");
-}
-
-void TestActionFile::readXmlFails()
-{
-    QFETCH(QByteArray, xml);
-
-    const LoadResult r = readXml(xml);
-    QCOMPARE(r.status, LoadResult::Failed);
-    QVERIFY(r.frames.isEmpty());
-    QVERIFY(!r.error.isEmpty());
+    return reader == Reader::Xml ? readXml(data) : readJson(data);
 }
 
 static QByteArray actions(const QByteArray &entries)
@@ -353,75 +233,180 @@ static QByteArray actions(const QByteArray &entries)
     return "{\"Actions\": [" + entries + "]}";
 }
 
-void TestActionFile::readJsonLoads_data()
+void TestActionFile::readLoads_data()
 {
-    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QByteArray>("data");
     QTest::addColumn<ActionList>("expected");
+    const auto xml = [](const char *tag) -> QTestData & {
+        return QTest::addRow("XML: %s", tag) << Reader::Xml;
+    };
+    const auto json = [](const char *tag) -> QTestData & {
+        return QTest::addRow("JSON: %s", tag) << Reader::Json;
+    };
 
-    QTest::newRow("two frames, other keys ignored")
+    const ActionList one = {frame(250, 1, 2, 3, 4, 5, 6)};
+
+    xml("saved example") << example::savedText("  <Type>PWM Servo</Type>\n") << example::frames();
+    xml("Time with another first letter") << table("<ID>1</ID>" + kMove + "<Time>X250</Time>") << one;
+    xml("Time starting with a digit drops it") << table("<ID>1</ID>" + kMove + "<Time>9250</Time>") << one;
+    xml("first character outside the basic plane")
+        << table("<ID>1</ID>" + kMove + "<Time>\xf0\x9f\x98\x80" "250</Time>") << one;
+    xml("empty Table") << table("") << ActionList();
+    xml("empty-element Table")
+        << QByteArray("<?xml version=\"1.0\" ?><NewDataSet><Type/><Table/></NewDataSet>") << ActionList();
+    xml("any root, no Type, Table not first")
+        << QByteArray("<Group><Note>x</Note><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table>"
+                      "<Type>PWM Servo</Type></Group>")
+        << one;
+    xml("only the first Table")
+        << QByteArray("<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table>"
+                      "<Table><ID>1</ID><ID>2</ID></Table></NewDataSet>")
+        << one;
+    xml("deeper elements are not counted")
+        << table("<Group><ID>7</ID><Time>T9</Time><Move>bad</Move></Group><ID>1</ID>" + kMove
+                 + "<Time>T250</Time>")
+        << one;
+    xml("ID texts are not read") << table("<ID>first</ID>" + kMove + "<Time>T250</Time>") << one;
+    xml("empty ID still counts") << table("<ID/>" + kMove + "<Time>T250</Time>") << one;
+    xml("kinds paired by order")
+        << table("<ID>1</ID><ID>2</ID><Move>1 1 1 1 1 1</Move><Move>2 2 2 2 2 2</Move>"
+                 "<Time>T10</Time><Time>T20</Time>")
+        << ActionList{frame(10, 1, 1, 1, 1, 1, 1), frame(20, 2, 2, 2, 2, 2, 2)};
+    xml("character references and CDATA")
+        << table("<ID>1</ID><Move><![CDATA[#1 P1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6]]></Move>"
+                 "<Time>T&#x32;5&#48;</Time>")
+        << one;
+    xml("comments and instructions between")
+        << table("<!-- a --><ID>1</ID><?note x?>" + kMove + "<!-- b --><Time>T250</Time>") << one;
+    xml("leading zeros") << table("<ID>1</ID>" + kMove + "<Time>T000250</Time>") << one;
+    xml("byte order mark") << "\xef\xbb\xbf" + table("<ID>1</ID>" + kMove + "<Time>T250</Time>")
+                                     << one;
+
+    json("two frames, other keys ignored")
         << actions("{\"Duration\": 1000, \"Servos\": [770, 1500, 644, 511, 1255, 1500], \"x\": \"y\"},"
                    "{\"Servos\": [600, 1500, 700, 600, 1200, 1500], \"Duration\": 500}")
         << example::frames();
-    QTest::newRow("first six servos used")
+    json("first six servos used")
         << actions("{\"Duration\": 0, \"Servos\": [1, 2, 3, 4, 5, 6, 7, 8]}")
         << ActionList{frame(0, 1, 2, 3, 4, 5, 6)};
-    QTest::newRow("whole numbers written with a fraction part")
+    json("whole numbers written with a fraction part")
         << actions("{\"Duration\": 1000.0, \"Servos\": [1e3, 2, 3, 4, 5, 6]}")
         << ActionList{frame(1000, 1000, 2, 3, 4, 5, 6)};
-    QTest::newRow("values above 16 bits kept")
+    json("values above 16 bits kept")
         << actions("{\"Duration\": 3000000, \"Servos\": [70000, 2147483647, 3, 4, 5, 6]}")
         << ActionList{frame(3000000, 70000, 2147483647, 3, 4, 5, 6)};
 }
 
-void TestActionFile::readJsonLoads()
+void TestActionFile::readLoads()
 {
-    QFETCH(QByteArray, json);
+    QFETCH(Reader, reader);
+    QFETCH(QByteArray, data);
     QFETCH(ActionList, expected);
 
-    const LoadResult r = readJson(json);
+    const LoadResult r = readWith(reader, data);
     QVERIFY2(r.status == LoadResult::Loaded, qPrintable(r.error));
     QCOMPARE(r.frames, expected);
 }
 
-void TestActionFile::readJsonFails_data()
+void TestActionFile::readFails_data()
 {
-    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QByteArray>("data");
+    const auto xml = [](const char *tag) -> QTestData & {
+        return QTest::addRow("XML: %s", tag) << Reader::Xml;
+    };
+    const auto json = [](const char *tag) -> QTestData & {
+        return QTest::addRow("JSON: %s", tag) << Reader::Json;
+    };
+
+    auto withTime = [](const QByteArray &time) { return table("<ID>1</ID>" + kMove + time); };
+    auto withMove = [](const QByteArray &move) { return table("<ID>1</ID>" + move + "<Time>T1</Time>"); };
+
+    xml("empty input") << QByteArray();
+    xml("unclosed root") << QByteArray("<NewDataSet><Table></Table>");
+    xml("mismatched end tag") << QByteArray("<NewDataSet><Table></Tabel></NewDataSet>");
+    xml("second root") << QByteArray("<a><Table/></a><b/>");
+    xml("broken after the Table")
+        << QByteArray("<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table><x></NewDataSet>");
+    xml("undeclared entity") << withTime("<Time>T&ten;</Time>");
+    xml("no Table") << QByteArray("<NewDataSet><Type>PWM Servo</Type></NewDataSet>");
+    xml("Table below a child of the root")
+        << QByteArray("<NewDataSet><Group><Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table></Group>"
+                      "</NewDataSet>");
+    xml("root is the Table") << QByteArray("<Table><ID>1</ID>" + kMove + "<Time>T1</Time></Table>");
+
+    xml("more IDs") << table("<ID>1</ID><ID>2</ID>" + kMove + "<Time>T1</Time>");
+    xml("no ID") << table(kMove + "<Time>T1</Time>");
+    xml("fewer Times") << table("<ID>1</ID><ID>2</ID>" + kMove + kMove + "<Time>T1</Time>");
+
+    xml("Time without text") << withTime("<Time/>");
+    xml("Time with empty text") << withTime("<Time></Time>");
+    xml("Time with letter only") << withTime("<Time>T</Time>");
+    xml("Time T12a") << withTime("<Time>T12a</Time>");
+    xml("Time negative") << withTime("<Time>T-5</Time>");
+    xml("Time fraction") << withTime("<Time>T1.5</Time>");
+    xml("Time with blank") << withTime("<Time>T 12</Time>");
+    xml("Time with line break around") << withTime("<Time>\n T12\n</Time>");
+    xml("Time beyond 64 bits") << withTime("<Time>T9223372036854775808</Time>");
+    xml("Time in wide digits") << withTime("<Time>T\xef\xbc\x91\xef\xbc\x92</Time>");
+    xml("Time with markup inside") << withTime("<Time>T1<b/></Time>");
+
+    xml("Move without text") << withMove("<Move/>");
+    xml("Move with two blanks") << withMove("<Move>#1 P1  #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
+    xml("Move with five numbers") << withMove("<Move>#1 P1 #2 P2 #3 P3 #4 P4 #5 P5</Move>");
+    xml("Move negative") << withMove("<Move>#1 P-1 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
+    xml("Move beyond int") << withMove("<Move>#1 P2147483648 #2 P2 #3 P3 #4 P4 #5 P5 #6 P6</Move>");
+    xml("bad frame after good ones")
+        << table("<ID>1</ID><ID>2</ID>" + kMove + "<Move>1 2 3</Move><Time>T1</Time><Time>T2</Time>");
+
+    // Files never carry a document type; refusing it keeps entity definitions from
+    // expanding a small file or reaching other files.
+    xml("internal entities")
+        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t \"T250\">]>"
+                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
+    xml("external entity")
+        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t SYSTEM \"file:///etc/hostname\">]>"
+                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
+    xml("bare document type")
+        << QByteArray("<!DOCTYPE NewDataSet><NewDataSet><Table/></NewDataSet>");
 
     auto entry = [](const QByteArray &duration, const QByteArray &servos) {
         return actions("{\"Duration\": " + duration + ", \"Servos\": " + servos + "}");
     };
     const QByteArray six = "[1, 2, 3, 4, 5, 6]";
 
-    QTest::newRow("not JSON") << QByteArray("{\"Actions\": [");
-    QTest::newRow("empty text") << QByteArray();
-    QTest::newRow("a list, not an object") << QByteArray("[{\"Duration\": 1, \"Servos\": [1,2,3,4,5,6]}]");
-    QTest::newRow("no Actions") << QByteArray("{\"Frames\": []}");
-    QTest::newRow("Actions not a list") << QByteArray("{\"Actions\": {}}");
-    QTest::newRow("Actions null") << QByteArray("{\"Actions\": null}");
-    QTest::newRow("entry not an object") << actions("1");
-    QTest::newRow("no Duration") << actions("{\"Servos\": [1, 2, 3, 4, 5, 6]}");
-    QTest::newRow("Duration 1.5") << entry("1.5", six);
-    QTest::newRow("Duration negative") << entry("-1", six);
-    QTest::newRow("Duration as text") << entry("\"1000\"", six);
-    QTest::newRow("Duration true") << entry("true", six);
-    QTest::newRow("Duration beyond 64 bits") << entry("1e19", six);
-    QTest::newRow("no Servos") << actions("{\"Duration\": 1}");
-    QTest::newRow("Servos not a list") << entry("1", "\"1 2 3 4 5 6\"");
-    QTest::newRow("five Servos") << entry("1", "[1, 2, 3, 4, 5]");
-    QTest::newRow("negative servo") << entry("1", "[1, 2, -3, 4, 5, 6]");
-    QTest::newRow("fractional servo") << entry("1", "[1, 2, 3.5, 4, 5, 6]");
-    QTest::newRow("servo as text") << entry("1", "[\"770\", 2, 3, 4, 5, 6]");
-    QTest::newRow("servo beyond int") << entry("1", "[2147483648, 2, 3, 4, 5, 6]");
-    QTest::newRow("junk after the sixth servo") << entry("1", "[1, 2, 3, 4, 5, 6, null]");
-    QTest::newRow("bad entry after a good one")
+    json("not JSON") << QByteArray("{\"Actions\": [");
+    json("empty text") << QByteArray();
+    json("a list, not an object") << QByteArray("[{\"Duration\": 1, \"Servos\": [1,2,3,4,5,6]}]");
+    json("no Actions") << QByteArray("{\"Frames\": []}");
+    json("Actions not a list") << QByteArray("{\"Actions\": {}}");
+    json("Actions null") << QByteArray("{\"Actions\": null}");
+    json("entry not an object") << actions("1");
+    json("no Duration") << actions("{\"Servos\": [1, 2, 3, 4, 5, 6]}");
+    json("Duration 1.5") << entry("1.5", six);
+    json("Duration negative") << entry("-1", six);
+    json("Duration as text") << entry("\"1000\"", six);
+    json("Duration true") << entry("true", six);
+    json("Duration beyond 64 bits") << entry("1e19", six);
+    json("no Servos") << actions("{\"Duration\": 1}");
+    json("Servos not a list") << entry("1", "\"1 2 3 4 5 6\"");
+    json("five Servos") << entry("1", "[1, 2, 3, 4, 5]");
+    json("negative servo") << entry("1", "[1, 2, -3, 4, 5, 6]");
+    json("fractional servo") << entry("1", "[1, 2, 3.5, 4, 5, 6]");
+    json("servo as text") << entry("1", "[\"770\", 2, 3, 4, 5, 6]");
+    json("servo beyond int") << entry("1", "[2147483648, 2, 3, 4, 5, 6]");
+    json("junk after the sixth servo") << entry("1", "[1, 2, 3, 4, 5, 6, null]");
+    json("bad entry after a good one")
         << actions("{\"Duration\": 1, \"Servos\": [1, 2, 3, 4, 5, 6]}, {\"Duration\": 1}");
 }
 
-void TestActionFile::readJsonFails()
+void TestActionFile::readFails()
 {
-    QFETCH(QByteArray, json);
+    QFETCH(Reader, reader);
+    QFETCH(QByteArray, data);
 
-    const LoadResult r = readJson(json);
+    const LoadResult r = readWith(reader, data);
     QCOMPARE(r.status, LoadResult::Failed);
     QVERIFY(r.frames.isEmpty());
     QVERIFY(!r.error.isEmpty());
