@@ -1,7 +1,9 @@
-# vexlo_add_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [SERIAL] [TIMEOUT s])
+# vexlo_add_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [SERIAL] [THREADED] [TIMEOUT s])
+# THREADED marks a test whose threads meet (labelled "threaded"): scripts/test runs those
+# under ThreadSanitizer.
 # One QtTest executable per unit or concern, run on the offscreen platform.
 function(vexlo_add_test name)
-  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;THREADED" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -17,6 +19,9 @@ function(vexlo_add_test name)
     LABELS ${T_LABEL}
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8")
+  if(T_THREADED)
+    set_property(TEST ${name} APPEND PROPERTY LABELS threaded)
+  endif()
   if(T_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
