@@ -56,6 +56,18 @@ void antialias(QPainter &p)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
+// Draws a picture of `w` x `h` with `draw`, smoothly, and saves it under `name`.
+template <typename Draw>
+void makePicture(const QString &name, int w, int h, Draw draw)
+{
+    QImage img = canvas(w, h);
+    QPainter p(&img);
+    antialias(p);
+    draw(p);
+    p.end();
+    save(img, name);
+}
+
 QColor shade(const QColor &c, int factor)
 {
     return factor >= 100 ? c.lighter(factor) : c.darker(10000 / factor);
@@ -88,40 +100,25 @@ QPen whiteStroke(qreal width)
 
 void makeStatusIcons()
 {
-    {
-        QImage img = canvas(100, 100);
-        QPainter p(&img);
-        antialias(p);
+    makePicture(QStringLiteral("success.png"), 100, 100, [&](QPainter &p) {
         drawDisc(p, {50, 50}, 47, QColor(40, 178, 88));
         p.setPen(whiteStroke(10));
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({{28, 52}, {43, 67}, {72, 35}}));
-        p.end();
-        save(img, QStringLiteral("success.png"));
-    }
-    {
-        QImage img = canvas(100, 100);
-        QPainter p(&img);
-        antialias(p);
+    });
+    makePicture(QStringLiteral("error.png"), 100, 100, [&](QPainter &p) {
         drawDisc(p, {50, 50}, 47, QColor(226, 66, 56));
         p.setPen(whiteStroke(10));
         p.drawLine(QPointF(34, 34), QPointF(66, 66));
         p.drawLine(QPointF(66, 34), QPointF(34, 66));
-        p.end();
-        save(img, QStringLiteral("error.png"));
-    }
-    {
-        QImage img = canvas(100, 100);
-        QPainter p(&img);
-        antialias(p);
+    });
+    makePicture(QStringLiteral("info.png"), 100, 100, [&](QPainter &p) {
         drawDisc(p, {50, 50}, 47, QColor(46, 134, 222));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(50, 28), 7, 7);
         p.drawRoundedRect(QRectF(44, 41, 12, 36), 6, 6);
-        p.end();
-        save(img, QStringLiteral("info.png"));
-    }
+    });
 }
 
 // ---------------------------------------------------------------- connection images
@@ -144,62 +141,46 @@ void drawPlug(QPainter &p, qreal gap)
 
 void makeConnectionImages()
 {
-    {
-        QImage img = canvas(150, 150);
-        QPainter p(&img);
-        antialias(p);
+    makePicture(QStringLiteral("connect.png"), 150, 150, [&](QPainter &p) {
         drawDisc(p, {75, 75}, 71, QColor(44, 176, 90));
         drawPlug(p, 0);
-        p.end();
-        save(img, QStringLiteral("connect.png"));
-    }
-    {
-        QImage img = canvas(150, 150);
-        QPainter p(&img);
-        antialias(p);
+    });
+    makePicture(QStringLiteral("disconnect.png"), 150, 150, [&](QPainter &p) {
         drawDisc(p, {75, 75}, 71, QColor(150, 154, 160));
         drawPlug(p, 12);
         // Two small sparks across the gap show the broken link.
         p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(52, 52), QPointF(44, 44));
         p.drawLine(QPointF(98, 98), QPointF(106, 106));
-        p.end();
-        save(img, QStringLiteral("disconnect.png"));
-    }
+    });
 }
 
 // ---------------------------------------------------------------- small marks and faces
 
 void makeIndexMarker()
 {
-    QImage img = canvas(23, 21);
-    QPainter p(&img);
-    antialias(p);
-    QPainterPath arrow;
-    arrow.moveTo(2.5, 7.5);
-    arrow.lineTo(10.5, 7.5);
-    arrow.lineTo(10.5, 3);
-    arrow.lineTo(20.5, 10.5);
-    arrow.lineTo(10.5, 18);
-    arrow.lineTo(10.5, 13.5);
-    arrow.lineTo(2.5, 13.5);
-    arrow.closeSubpath();
-    p.setPen(QPen(QColor(214, 112, 0), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QLinearGradient fill(0, 3, 0, 18);
-    fill.setColorAt(0, QColor(255, 178, 40));
-    fill.setColorAt(1, QColor(245, 135, 0));
-    p.setBrush(fill);
-    p.drawPath(arrow);
-    p.end();
-    save(img, QStringLiteral("index.png"));
+    makePicture(QStringLiteral("index.png"), 23, 21, [&](QPainter &p) {
+        QPainterPath arrow;
+        arrow.moveTo(2.5, 7.5);
+        arrow.lineTo(10.5, 7.5);
+        arrow.lineTo(10.5, 3);
+        arrow.lineTo(20.5, 10.5);
+        arrow.lineTo(10.5, 18);
+        arrow.lineTo(10.5, 13.5);
+        arrow.lineTo(2.5, 13.5);
+        arrow.closeSubpath();
+        p.setPen(QPen(QColor(214, 112, 0), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QLinearGradient fill(0, 3, 0, 18);
+        fill.setColorAt(0, QColor(255, 178, 40));
+        fill.setColorAt(1, QColor(245, 135, 0));
+        p.setBrush(fill);
+        p.drawPath(arrow);
+    });
 }
 
 void makeRunFaces()
 {
-    {
-        QImage img = canvas(120, 120);
-        QPainter p(&img);
-        antialias(p);
+    makePicture(QStringLiteral("play-online.png"), 120, 120, [&](QPainter &p) {
         drawDisc(p, {60, 60}, 56, QColor(255, 152, 0));
         QPainterPath play;
         play.moveTo(47, 36);
@@ -209,21 +190,14 @@ void makeRunFaces()
         p.setPen(whiteStroke(7));
         p.setBrush(Qt::white);
         p.drawPath(play);
-        p.end();
-        save(img, QStringLiteral("play-online.png"));
-    }
-    {
-        QImage img = canvas(120, 120);
-        QPainter p(&img);
-        antialias(p);
+    });
+    makePicture(QStringLiteral("pause-online.png"), 120, 120, [&](QPainter &p) {
         drawDisc(p, {60, 60}, 56, QColor(236, 100, 30));
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(39, 36, 15, 48), 5, 5);
         p.drawRoundedRect(QRectF(66, 36, 15, 48), 5, 5);
-        p.end();
-        save(img, QStringLiteral("pause-online.png"));
-    }
+    });
 }
 
 // ---------------------------------------------------------------- direction pad
@@ -407,33 +381,30 @@ void drawAxis(QPainter &p, QPointF origin, QPointF dir, qreal plus, qreal minus,
 
 void makeAxis()
 {
-    QImage img = canvas(500, 500);
-    QPainter p(&img);
-    antialias(p);
-    const QPointF o(250, 262);
-    const QPointF x(1, 0);
-    const QPointF z(0, -1);
-    const QPointF y(qCos(qDegreesToRadians(35.0)), -qSin(qDegreesToRadians(35.0)));
+    makePicture(QStringLiteral("axis.png"), 500, 500, [&](QPainter &p) {
+        const QPointF o(250, 262);
+        const QPointF x(1, 0);
+        const QPointF z(0, -1);
+        const QPointF y(qCos(qDegreesToRadians(35.0)), -qSin(qDegreesToRadians(35.0)));
 
-    // The floor plane, to give the three axes depth.
-    QPolygonF floor({o - x * 150 - y * 120, o + x * 150 - y * 120, o + x * 150 + y * 120,
-                     o - x * 150 + y * 120});
-    p.setPen(QPen(QColor(170, 178, 190, 150), 1.5));
-    p.setBrush(QColor(200, 210, 225, 70));
-    p.drawPolygon(floor);
-    p.setPen(QPen(QColor(170, 178, 190, 90), 1));
-    for (int i = -2; i <= 2; ++i) {
-        p.drawLine(o + x * (i * 50.0) - y * 120, o + x * (i * 50.0) + y * 120);
-        p.drawLine(o + y * (i * 40.0) - x * 150, o + y * (i * 40.0) + x * 150);
-    }
+        // The floor plane, to give the three axes depth.
+        QPolygonF floor({o - x * 150 - y * 120, o + x * 150 - y * 120, o + x * 150 + y * 120,
+                         o - x * 150 + y * 120});
+        p.setPen(QPen(QColor(170, 178, 190, 150), 1.5));
+        p.setBrush(QColor(200, 210, 225, 70));
+        p.drawPolygon(floor);
+        p.setPen(QPen(QColor(170, 178, 190, 90), 1));
+        for (int i = -2; i <= 2; ++i) {
+            p.drawLine(o + x * (i * 50.0) - y * 120, o + x * (i * 50.0) + y * 120);
+            p.drawLine(o + y * (i * 40.0) - x * 150, o + y * (i * 40.0) + x * 150);
+        }
 
-    drawAxis(p, o, y, 190, 185, QColor(46, 168, 84), QStringLiteral("Y"), 222, 215);
-    drawAxis(p, o, x, 170, 170, QColor(226, 70, 60), QStringLiteral("X"), 212, 212);
-    drawAxis(p, o, z, 195, 175, QColor(44, 116, 220), QStringLiteral("Z"), 222, 208);
+        drawAxis(p, o, y, 190, 185, QColor(46, 168, 84), QStringLiteral("Y"), 222, 215);
+        drawAxis(p, o, x, 170, 170, QColor(226, 70, 60), QStringLiteral("X"), 212, 212);
+        drawAxis(p, o, z, 195, 175, QColor(44, 116, 220), QStringLiteral("Z"), 222, 208);
 
-    drawDisc(p, o, 11, QColor(90, 96, 106));
-    p.end();
-    save(img, QStringLiteral("axis.png"));
+        drawDisc(p, o, 11, QColor(90, 96, 106));
+    });
 }
 
 // ---------------------------------------------------------------- the arm
@@ -719,29 +690,17 @@ void drawArm(QPainter &p, const Pose &pose)
 
 void makeArmPictures()
 {
-    {
-        // The channel boxes of the first tab sit around this pose; the joints stay clear
-        // of them and the lower left corner stays free for the legend.
-        QImage img = canvas(680, 668);
-        QPainter p(&img);
-        antialias(p);
-        Pose pose{{300, 574}, 236, {304, 482}, {404, 292}, {262, 236}, 78, 150, 12, true};
-        drawArm(p, pose);
-        p.end();
-        save(img, QStringLiteral("robot.png"));
-    }
-    {
-        // Side view on the coordinate tab: the arm reaching forward over the desk.
-        QImage img = canvas(680, 668);
-        QPainter p(&img);
-        antialias(p);
+    // The channel boxes of the first tab sit around this pose; the joints stay clear of
+    // them and the lower left corner stays free for the legend.
+    makePicture(QStringLiteral("robot.png"), 680, 668, [](QPainter &p) {
+        drawArm(p, Pose{{300, 574}, 236, {304, 482}, {404, 292}, {262, 236}, 78, 150, 12, true});
+    });
+    // Side view on the coordinate tab: the arm reaching forward over the desk.
+    makePicture(QStringLiteral("robot2.png"), 680, 668, [](QPainter &p) {
         p.setPen(QPen(QColor(170, 176, 186), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(40, 614), QPointF(640, 614));
-        Pose pose{{200, 552}, 220, {200, 440}, {290, 210}, {500, 250}, 80, 60, 10, false};
-        drawArm(p, pose);
-        p.end();
-        save(img, QStringLiteral("robot2.png"));
-    }
+        drawArm(p, Pose{{200, 552}, 220, {200, 440}, {290, 210}, {500, 250}, 80, 60, 10, false});
+    });
 }
 
 // ---------------------------------------------------------------- window icon
