@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -227,6 +228,8 @@ private:
     void presenceCheck();
     bool timeEntryDuration(qint64 *duration) const;
     proto::Positions sliderPositions() const;
+    QSignalBlocker quietTable();
+    void finishDurationEdit();
     void fillRow(int row, const ActionInfo &frame);
     void appendFrameRow(const ActionInfo &frame);
     void clearMarker();
@@ -235,10 +238,12 @@ private:
     void applyLoadedFrames(const ActionList &frames, bool integrate);
     ActionList actionsSnapshot() const;
     // The GUI thread's one way to change the frame list: under the lock that the worker's
-    // snapshots take.
+    // snapshots take, and after the user's open duration edit has reached the frame it was
+    // typed for.
     template <typename Edit>
     void editActions(Edit edit)
     {
+        finishDurationEdit();
         std::lock_guard<std::mutex> lock(actionsMutex);
         edit(actionsInfo);
     }
@@ -282,6 +287,8 @@ private:
     std::atomic<int> servoType{0};
     // Row of the current-frame marker, so marking touches only the old and the new cell.
     int markerRow = -1;
+    // Set while a user's duration edit reaches its frame.
+    bool applyingEdit = false;
     // Set by the worker before it reports a download it refused to start because the group
     // cannot be stored whole, so the notice can say why.
     std::atomic<bool> downloadRefused{false};

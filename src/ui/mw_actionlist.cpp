@@ -7,9 +7,11 @@
 #include "quietcontrols.h"
 #include "protocol.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
@@ -184,12 +186,41 @@ proto::Positions MainWindow::sliderPositions() const
     return positions;
 }
 
-// The system's own writes: they always show the frame's values, so they bypass
-// `tableChanged`, which is for the user's edits alone. The duration is shown in plain
-// form, so the cell reads back as the very number the frame holds.
+// The system's own writes to the table go unheard, so that `tableChanged` hears the user's
+// edits alone. A duration editor still open would be committed by such a write (moving
+// the current cell commits it) while nobody listens: its number would show in the cell
+// and never reach the frame, or reach the frame that took the row meanwhile. So the edit
+// is finished first, while `tableChanged` still applies it to its own frame.
+QSignalBlocker MainWindow::quietTable()
+{
+    finishDurationEdit();
+    return QSignalBlocker(tableWidget);
+}
+
+// Commits and closes the duration editor as leaving its cell would. Not while an edit is
+// being applied: that is the open editor's own commit, which Qt finishes itself.
+void MainWindow::finishDurationEdit()
+{
+    if (applyingEdit)
+        return;
+    QAbstractItemDelegate *delegate = tableWidget->itemDelegateForColumn(kDurationColumn);
+    const QObjectList children = tableWidget->viewport()->children();
+    for (QObject *child : children) {
+        auto *editor = qobject_cast<QWidget *>(child);
+        // A closed editor is hidden until it is deleted; the view ignores widgets that
+        // are not its editors.
+        if (!editor || editor->isHidden())
+            continue;
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor);
+    }
+}
+
+// The system's own writes: they always show the frame's values. The duration is shown in
+// plain form, so the cell reads back as the very number the frame holds.
 void MainWindow::fillRow(int row, const ActionInfo &frame)
 {
-    const QSignalBlocker quiet(tableWidget);
+    const QSignalBlocker quiet = quietTable();
     if (!tableWidget->item(row, kMarkerColumn))
         tableWidget->setItem(row, kMarkerColumn, TableCell::marker());
     setCellNumber(tableWidget, row, kNumberColumn, row + 1, kNumberFlags);
@@ -207,7 +238,7 @@ void MainWindow::updateActionArgs(int index)
 
 void MainWindow::updateIndexs()
 {
-    const QSignalBlocker quiet(tableWidget);
+    const QSignalBlocker quiet = quietTable();
     for (int row = 0; row < tableWidget->rowCount(); ++row)
         setCellNumber(tableWidget, row, kNumberColumn, row + 1, kNumberFlags);
 }
@@ -229,7 +260,7 @@ void MainWindow::clearMarker()
 // Only the old and the new marker cell are touched, however long the list.
 void MainWindow::setSelectCurrentRow(int row)
 {
-    const QSignalBlocker quiet(tableWidget);
+    const QSignalBlocker quiet = quietTable();
     clearMarker();
     if (row < 0 || row >= tableWidget->rowCount()) {
         tableWidget->clearSelection();
@@ -253,7 +284,7 @@ void MainWindow::updateTableByActions()
     const int rows = actionsInfo.size();
     tableWidget->setUpdatesEnabled(false);
     {
-        const QSignalBlocker quiet(tableWidget);
+        const QSignalBlocker quiet = quietTable();
         clearMarker();
         tableWidget->setRowCount(rows);
         const QSignalBlocker quietModel(tableWidget->model());
@@ -271,7 +302,7 @@ void MainWindow::appendFrameRow(const ActionInfo &frame)
 {
     const int row = tableWidget->rowCount();
     {
-        const QSignalBlocker quiet(tableWidget);
+        const QSignalBlocker quiet = quietTable();
         tableWidget->setRowCount(row + 1);
     }
     editActions([&](ActionList &list) { list.append(frame); });
@@ -313,7 +344,7 @@ void MainWindow::insertAction()
     if (place < 0 || place > actionsInfo.size())
         place = 0;
     {
-        const QSignalBlocker quiet(tableWidget);
+        const QSignalBlocker quiet = quietTable();
         tableWidget->insertRow(place);
     }
     if (markerRow >= place)
@@ -336,7 +367,7 @@ void MainWindow::deleteAction()
         else if (markerRow > row)
             --markerRow;
         {
-            const QSignalBlocker quiet(tableWidget);
+            const QSignalBlocker quiet = quietTable();
             tableWidget->removeRow(row);
         }
         editActions([&](ActionList &list) { list.removeAt(row); });
@@ -359,7 +390,7 @@ bool MainWindow::deleteAllActionConfirm(bool ask)
                               tr_(QStringLiteral("delete_confirm"))))
         return false;
     {
-        const QSignalBlocker quiet(tableWidget);
+        const QSignalBlocker quiet = quietTable();
         tableWidget->setRowCount(0);
     }
     markerRow = -1;
@@ -423,6 +454,7 @@ void MainWindow::tableChanged(int row, int column)
 {
     if (column != kDurationColumn || row < 0 || row >= actionsInfo.size())
         return;
+    const QScopedValueRollback<bool> applying(applyingEdit, true);
     const QTableWidgetItem *item = tableWidget->item(row, column);
     const std::optional<qint64> duration = item ? parseWholeNumber(item->text()) : std::nullopt;
     if (duration)

@@ -130,6 +130,8 @@ private slots:
     void durationEdit();
     void durationSetTextIsTakenOnlyAsNumber();
     void windowGoesWithDurationEditorOpen();
+    void openEditorMeetsTrigger_data();
+    void openEditorMeetsTrigger();
     void markerColumnRecalls_data();
     void markerColumnRecalls();
     void markingTouchesOnlyOldAndNewMarker_data();
@@ -578,6 +580,81 @@ void TestActionList::windowGoesWithDurationEditorOpen()
     QPointer<QLineEdit> guard(edit);
     h.reset();
     QVERIFY(!guard);
+}
+
+// The duration editor of row 1 holds a typed 1700 when something else commits or drops
+// it: the user's click elsewhere, or the program itself (the run's mark, a file, a
+// language switch, an edit button pressed without taking the focus from the editor, as a
+// shortcut does). Whatever happens to the edit, the cells and the frames agree afterwards,
+// and a committed 1700 stays with the frame it was typed for, wherever that frame moves.
+void TestActionList::openEditorMeetsTrigger_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("durations"); // of the frame list afterwards
+
+    QTest::newRow("click into another row") << "click" << "100 1700 300";
+    QTest::newRow("run marks another row") << "mark 2" << "100 1700 300";
+    QTest::newRow("run marks the edited row") << "mark 1" << "100 1700 300";
+    QTest::newRow("run marks no row") << "mark 9" << "100 1700 300";
+    QTest::newRow("file opened") << "open" << "40 50";
+    QTest::newRow("file appended") << "append" << "100 1700 300 40 50";
+    QTest::newRow("language switch") << "language" << "100 1700 300";
+    QTest::newRow("row added") << "add" << "100 1700 300 900";
+    QTest::newRow("row inserted") << "insert" << "100 900 1700 300";
+    QTest::newRow("row updated") << "update" << "100 900 300";
+    QTest::newRow("row deleted") << "delete" << "100 300";
+    QTest::newRow("row moved up") << "up" << "1700 100 300";
+    QTest::newRow("row moved down") << "down" << "100 300 1700";
+    QTest::newRow("all rows deleted") << "delete all" << "";
+}
+
+void TestActionList::openEditorMeetsTrigger()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, durations);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("two.xml"));
+    QVERIFY(actionfile::saveXmlFile(file, {listFrame(40), listFrame(50)}, 1, nullptr));
+
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    appendFrames(w, listOf(3));
+    w.lineEdit_time->setText(QStringLiteral("900"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    clickCell(w, 1, 2);
+    const QModelIndex index = w.tableWidget->model()->index(1, 2);
+    w.tableWidget->editItem(w.tableWidget->item(1, 2));
+    QPointer<QLineEdit> edit = qobject_cast<QLineEdit *>(w.tableWidget->indexWidget(index));
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("1700"));
+
+    if (trigger == QLatin1String("click")) {
+        clickCell(w, 2, 4);
+    } else if (trigger.startsWith(QLatin1String("mark "))) {
+        emit w.runonlineSetIndexSignal(trigger.mid(5).toInt());
+    } else if (trigger == QLatin1String("open") || trigger == QLatin1String("append")) {
+        QVERIFY(w.openxmlActionFileUpdate(file, trigger == QLatin1String("append")));
+    } else if (trigger == QLatin1String("language")) {
+        w.lanComboBox->setCurrentIndex(w.lanComboBox->currentIndex() == 0 ? 1 : 0);
+    } else if (trigger == QLatin1String("delete all")) {
+        h.answers << QStringLiteral("yes");
+        w.Button_DelectAllAction->click();
+    } else {
+        press(w, trigger);
+    }
+    // An editor that nothing closed is committed by the user in the end.
+    if (edit && w.tableWidget->indexWidget(index) == edit) {
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!w.tableWidget->indexWidget(index));
+    }
+
+    QCOMPARE(durationsOf(w.actions()), durations);
+    VERIFY_TABLE(w);
 }
 
 // A click into the marker column drives the arm to that frame: the sliders move (clamped
