@@ -50,8 +50,10 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[2]);
 
     diag::silence();
-    vexlo::prepareStart(); // the start-up of the program itself
+    // The start-up of the program itself.
+    vexlo::prepareApplication();
     QApplication app(argc, argv);
+    vexlo::prepareStart();
     // A box would wait for a hand that is not there; note it and go on.
     dialogs::setResponder([](const dialogs::Request &r) {
         std::fprintf(stderr, "box: %s\n", qPrintable(r.text));

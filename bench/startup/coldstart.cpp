@@ -4,8 +4,8 @@
 //   bench_coldstart [--runs N] PROGRAM...
 //
 // Runs each program N times (default 11), the programs taking turns so that a busy
-// machine weighs on all of them alike, each run a new process on the offscreen platform
-// with a fresh home folder. Prints, per program, one line:
+// machine weighs on all of them alike, each run a new process on the offscreen platform (or
+// the one QT_QPA_PLATFORM names) with a fresh home folder. Prints, per program, one line:
 //   result <program> start_ms=<median> rss_kb=<median> min_ms=<..> max_ms=<..> runs=<N>
 #include "benchstats.h"
 
@@ -117,7 +117,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless the caller names a platform (xcb, to time a real display).
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char home[] = "/tmp/vexlo-coldstart.XXXXXX";
     if (!::mkdtemp(home)) {
         std::perror("mkdtemp");

@@ -9,8 +9,9 @@
 
 int main(int argc, char *argv[])
 {
-    vexlo::prepareStart();
+    vexlo::prepareApplication();
     QApplication app(argc, argv);
+    vexlo::prepareStart();
     MainWindow window;
     FirstPaintProbe probe(&window);
     window.show();

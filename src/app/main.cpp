@@ -5,8 +5,9 @@
 
 int main(int argc, char *argv[])
 {
-    vexlo::prepareStart();
+    vexlo::prepareApplication();
     QApplication app(argc, argv);
+    vexlo::prepareStart();
     MainWindow window;
     window.show();
     return app.exec();

@@ -11,7 +11,7 @@ static QString executableDir()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    // Text tables load before the application object exists.
+    // A tool may load the text tables before it has an application object.
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 

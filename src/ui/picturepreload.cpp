@@ -2,9 +2,11 @@
 
 #include <QHash>
 #include <QImageReader>
+#include <QThreadPool>
 
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,12 +51,12 @@ public:
         }
         if (jobs.empty())
             return;
-        std::thread worker([jobs = std::move(jobs)]() mutable {
-            for (auto &job : jobs)
+        // The pool takes copyable work; the promises travel in a shared box.
+        auto box = std::make_shared<decltype(jobs)>(std::move(jobs));
+        QThreadPool::globalInstance()->start([box] {
+            for (auto &job : *box)
                 job.second.set_value(decodeAll(job.first));
         });
-        const std::lock_guard<std::mutex> lock(mutex);
-        workers.push_back(std::move(worker));
     }
 
     // The started decoding of `path`, handed out once so that its images are freed with
@@ -68,19 +70,11 @@ public:
         return decoded;
     }
 
-    ~Preloads()
-    {
-        // The program may end before every picture was asked for.
-        for (std::thread &worker : workers)
-            worker.join();
-    }
-
 private:
     Preloads() = default;
 
     std::mutex mutex;
     QHash<QString, Decoded> started;
-    std::vector<std::thread> workers;
 };
 
 } // namespace
@@ -100,12 +94,18 @@ QVector<QImage> images(const QString &path)
 
 std::future<QImage> scaled(const QString &path, const QSize &size)
 {
-    return std::async(std::launch::async, [path, size] {
+    auto promise = std::make_shared<std::promise<QImage>>();
+    std::future<QImage> result = promise->get_future();
+    // Queued behind any decoding of `path` started before, so a pool of one thread
+    // decodes first and never waits on itself.
+    QThreadPool::globalInstance()->start([promise, path, size] {
         const QImage image = images(path).value(0);
         if (image.isNull() || image.size() == size)
-            return image;
-        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            promise->set_value(image);
+        else
+            promise->set_value(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     });
+    return result;
 }
 
 } // namespace picturepreload

@@ -9,12 +9,14 @@
 #include <future>
 
 // The pictures the window shows the moment it opens take longer to decode than most of
-// the window takes to build. They are decoded on a thread of their own, started before
-// the application object exists, so that decoding overlaps building the window.
+// the window takes to build. They are decoded on the application's thread pool, started
+// right after the application object exists, so that decoding overlaps building the
+// window. Nothing here may run before that object: the first thread that touches Qt
+// becomes Qt's main thread.
 namespace picturepreload {
 
-// Starts decoding the files at `paths` (resource or file paths), one after another, on
-// one background thread. A path that was started before is not started again.
+// Starts decoding the files at `paths` (resource or file paths), one after another, in
+// one job on the thread pool. A path that was started before is not started again.
 void start(const QStringList &paths);
 
 // Every image in the file at `path` (an icon file holds several sizes), in the file's
@@ -23,7 +25,7 @@ void start(const QStringList &paths);
 // the file cannot be read.
 QVector<QImage> images(const QString &path);
 
-// The first image of `path` smoothly scaled to `size`, scaled on another thread so that
+// The first image of `path` smoothly scaled to `size`, scaled on the thread pool so that
 // the caller can go on; get() the result where it is needed. A null image when the file
 // cannot be read.
 std::future<QImage> scaled(const QString &path, const QSize &size);

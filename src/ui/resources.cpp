@@ -30,6 +30,13 @@ QString createWorkFolder(const QString &home)
     return QString();
 }
 
+void prepareApplication()
+{
+    // Scale the window and pick the high-resolution pixmaps on dense screens.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+}
+
 void prepareStart()
 {
     initResources();
@@ -43,10 +50,6 @@ void prepareStart()
     // The working folder on the user's desktop; the program starts even without it.
     if (createWorkFolder(QDir::homePath()).isEmpty())
         diag::line(QStringLiteral("cannot create the working folder under %1").arg(QDir::homePath()));
-
-    // Scale the window and pick the high-resolution pixmaps on dense screens.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 }
 
 } // namespace vexlo

@@ -12,10 +12,15 @@ void initResources();
 // could not be created (the program starts anyway).
 QString createWorkFolder(const QString &home);
 
-// Everything the program does before its application object exists, in order: the image
-// resources, the decoding of the first pictures (on a thread of its own), both text
-// tables, the working folder (a failure is only reported), and the high-DPI settings that
-// must precede the application object.
+// The settings that must precede the application object (high-DPI scaling and pixmaps),
+// and nothing more: no Qt object, thread or file may come before that object, since the
+// first thread that touches Qt becomes Qt's main thread.
+void prepareApplication();
+
+// What the program does once its application object exists and before it builds the
+// window, in order: the image resources, the decoding of the first pictures (on the
+// thread pool, overlapping the window's construction), both text tables, and the working
+// folder (a failure is only reported).
 void prepareStart();
 
 } // namespace vexlo
