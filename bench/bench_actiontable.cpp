@@ -31,6 +31,7 @@ public:
     void waitForWritten() override {}
     void discardInput() override {}
     QByteArray readUntilQuiet(int) override { return QByteArray(); }
+    void shutDown() override {}
 };
 
 // Shown, as the user has it: a visible table repaints and lays out what changes.

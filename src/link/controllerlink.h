@@ -26,6 +26,10 @@ public:
     // Reads all bytes that arrive until `quietMs` pass without a new byte; empty when the
     // port is closed or closes meanwhile. Worker only.
     virtual QByteArray readUntilQuiet(int quietMs = 50) = 0;
+    // The program is ending: every wait under way returns at once, and from now on the
+    // link writes nothing and waits for nothing (reads give nothing), so no thread is held
+    // by the line. The port itself goes with the process.
+    virtual void shutDown() = 0;
 
     // Frames and writes one command: nothing while closed; a value that does not fit its
     // byte refuses the whole frame; failures are logged ("erro:"), never reported.

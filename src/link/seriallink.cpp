@@ -265,8 +265,14 @@ bool SerialLink::writeFrame(const QByteArray &frame, QString *error)
         std::unique_lock<std::mutex> lock(m_txMutex);
         const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
         const bool room = m_txCond.wait_until(lock, deadline, [&] {
-            return !m_open.load() || m_txBytes + frame.size() <= kTxCapacityBytes;
+            return !m_open.load() || m_shutDown.load()
+                   || m_txBytes + frame.size() <= kTxCapacityBytes;
         });
+        if (m_shutDown.load()) {
+            if (error)
+                *error = QStringLiteral("link shut down");
+            return false;
+        }
         if (!m_open.load()) {
             if (error)
                 *error = QStringLiteral("port is closed");
@@ -336,16 +342,18 @@ void SerialLink::waitForWritten()
     {
         std::unique_lock<std::mutex> lock(m_txMutex);
         m_txCond.wait_until(lock, deadline, [&] {
-            return !m_open.load() || (m_txQueue.empty() && m_portPending.load() == 0);
+            return !m_open.load() || m_shutDown.load()
+                   || (m_txQueue.empty() && m_portPending.load() == 0);
         });
     }
-    while (m_open.load() && Clock::now() < deadline && driverQueuedBytes(m_handle.load()) > 0)
+    while (m_open.load() && !m_shutDown.load() && Clock::now() < deadline
+           && driverQueuedBytes(m_handle.load()) > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SerialLink::discardInput()
 {
-    if (m_open.load())
+    if (m_open.load() && !m_shutDown.load())
         runOnLinkThread([this] { m_owner->discardInput(); });
     std::lock_guard<std::mutex> lock(m_rxMutex);
     m_rx.clear();
@@ -383,7 +391,8 @@ QByteArray SerialLink::readUntilQuiet(int quietMs)
 {
     QByteArray out;
     std::unique_lock<std::mutex> lock(m_rxMutex);
-    if (!m_open.load())
+    const auto cut = [this] { return !m_open.load() || m_shutDown.load(); };
+    if (cut())
         return out;
     auto deadline = Clock::now() + std::chrono::milliseconds(quietMs);
     for (;;) {
@@ -395,13 +404,26 @@ QByteArray SerialLink::readUntilQuiet(int quietMs)
                 break;
             deadline = Clock::now() + std::chrono::milliseconds(quietMs);
         }
-        if (!m_open.load())
+        if (cut())
             return QByteArray();
-        if (!m_rxCond.wait_until(lock, deadline,
-                                 [&] { return !m_rx.isEmpty() || !m_open.load(); }))
+        if (!m_rxCond.wait_until(lock, deadline, [&] { return !m_rx.isEmpty() || cut(); }))
             break;
     }
-    return m_open.load() ? out : QByteArray();
+    return cut() ? QByteArray() : out;
+}
+
+void SerialLink::shutDown()
+{
+    // Under both locks, so a wait that has just checked the flag cannot miss the wake-up.
+    {
+        std::lock_guard<std::mutex> lock(m_txMutex);
+        m_shutDown = true;
+        m_txQueue.clear();
+        m_txBytes = 0;
+    }
+    { std::lock_guard<std::mutex> lock(m_rxMutex); }
+    m_txCond.notify_all();
+    m_rxCond.notify_all();
 }
 
 #include "seriallink.moc"

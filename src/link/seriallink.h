@@ -51,6 +51,7 @@ public:
     void waitForWritten() override;
     void discardInput() override;
     QByteArray readUntilQuiet(int quietMs = 50) override;
+    void shutDown() override;
 
     QString deviceName() const;
     // Bytes received and not yet read.
@@ -93,6 +94,7 @@ private:
     PortOwner *m_owner = nullptr;
 
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_shutDown{false};
     std::atomic<int> m_handle{-1};
     std::atomic<qint64> m_portPending{0}; // bytes handed to QSerialPort and not yet written
     std::atomic<int> m_lineRate{kLineBytesPerSecond};

@@ -53,7 +53,10 @@ MainWindow::~MainWindow()
     for (SpinBox *box : qAsConst(textServos))
         QObject::disconnect(box, nullptr, this, nullptr);
     stopBackground();
-    // Join both before anything they touch goes away.
+    // Join both before anything they touch goes away. The worker is joined before its
+    // handle is released: a task cut short still reaches the handle on its way out.
+    if (handleTask)
+        handleTask->stop();
     handleTask.reset();
     timer.reset();
     qDeleteAll(pressedKeys);
@@ -281,7 +284,17 @@ std::optional<QByteArray> MainWindow::askController(int command)
     writeComData(command, {});
     if (!workerSleep(50))
         return std::nullopt;
-    return comPort->readUntilQuiet();
+    return readReply();
+}
+
+// Worker: what the controller answered, read until the line is quiet; nothing when the
+// worker was stopped meanwhile, so that a task cut short by closing reports nothing.
+std::optional<QByteArray> MainWindow::readReply()
+{
+    QByteArray reply = comPort->readUntilQuiet();
+    if (!handleTask->isRunning())
+        return std::nullopt;
+    return reply;
 }
 
 void MainWindow::handleTimer()
@@ -303,10 +316,12 @@ void MainWindow::stopBackground()
 {
     if (timer)
         timer->stop();
-    // Cuts the worker's waits short; its thread is joined on destruction, so closing never
-    // waits for the rest of a task under way.
+    // Cuts the worker's sleeps short, then its waits on the line (a backlog of frames
+    // still to go out, a reply that floods in); its thread is joined on destruction, so
+    // closing never waits for the rest of a task under way.
     if (handleTask)
         handleTask->requestStop();
+    comPort->shutDown();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -202,6 +202,7 @@ private:
     void stopBackground();
     bool workerSleep(int ms);
     std::optional<QByteArray> askController(int command);
+    std::optional<QByteArray> readReply();
 
     // Frames (any thread)
     void writeComData(int command, const proto::Params &params);

@@ -92,7 +92,10 @@ void MainWindow::readVersion()
         writeComData(proto::CMD_READ_VER, {});
         if (!workerSleep(50))
             return;
-        const std::optional<int> type = proto::readVersionReply(comPort->readUntilQuiet());
+        const std::optional<QByteArray> reply = readReply();
+        if (!reply)
+            return;
+        const std::optional<int> type = proto::readVersionReply(*reply);
         if (type) {
             servoType = *type;
             emit versionReadSignal(true);

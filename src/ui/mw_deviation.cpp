@@ -85,7 +85,9 @@ void MainWindow::download_offset()
     writeComData(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
     if (!workerSleep(500))
         return;
-    emit download_offset_signal(!comPort->readUntilQuiet().isEmpty());
+    const std::optional<QByteArray> ack = readReply();
+    if (ack)
+        emit download_offset_signal(!ack->isEmpty());
 }
 
 void MainWindow::read_offset_state_Show(bool status)

@@ -80,7 +80,10 @@ void MainWindow::downloadAction()
                      proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos));
         if (!workerSleep(100))
             return;
-        if (!comPort->isOpen() || comPort->readUntilQuiet().isEmpty()) {
+        const std::optional<QByteArray> ack = readReply();
+        if (!ack)
+            return;
+        if (ack->isEmpty()) {
             emit downloadStatusSignal(false);
             return;
         }
@@ -131,7 +134,10 @@ void MainWindow::deleteAllActionFile()
     writeComData(proto::CMD_FULL_ACTION_ERASE, {});
     if (!workerSleep(50))
         return;
-    const bool erased = proto::hasEraseAck(comPort->readUntilQuiet());
+    const std::optional<QByteArray> reply = readReply();
+    if (!reply)
+        return;
+    const bool erased = proto::hasEraseAck(*reply);
     const QString language = workerLanguage();
     if (erased)
         emit tooltipShowSignal(QStringLiteral("success"),

@@ -32,9 +32,14 @@ public:
         std::lock_guard<std::mutex> lock(m);
         return opened;
     }
-    bool writeFrame(const QByteArray &frame, QString *) override
+    bool writeFrame(const QByteArray &frame, QString *error) override
     {
         std::lock_guard<std::mutex> lock(m);
+        if (shut) {
+            if (error)
+                *error = QStringLiteral("link shut down");
+            return false;
+        }
         written << frame;
         if (replier)
             rx += replier(frame);
@@ -49,11 +54,16 @@ public:
     QByteArray readUntilQuiet(int) override
     {
         std::lock_guard<std::mutex> lock(m);
-        if (!opened)
+        if (!opened || shut)
             return QByteArray();
         QByteArray out = rx;
         rx.clear();
         return out;
+    }
+    void shutDown() override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        shut = true;
     }
 
     // ---- for tests ----
@@ -90,6 +100,7 @@ public:
 private:
     mutable std::mutex m;
     bool opened = false;
+    bool shut = false;
     QList<QByteArray> written;
     QByteArray rx;
     Replier replier;

@@ -1,6 +1,6 @@
-// Closing the window (answering Yes) while the worker is deep in an exchange: the event
-// loop returns its code and the window, its worker, its tick and its link are gone at
-// once, without waiting for the rest of the task.
+// Closing the window (answering Yes) whatever the worker is doing and whatever the line
+// does: the event loop returns its code and the window, its worker, its tick and its link
+// are gone at once, without waiting for the rest of the task.
 #include "probes.h"
 
 #include <QApplication>
@@ -9,9 +9,41 @@ using simrig::kSlowdown;
 
 namespace {
 
-enum Load { Download, OnlineRun, Detection };
+enum Load { ReadAngles, ReadDeviations, Erase, Download, OnlineRun, Detection };
+enum Line { Silent, Slow, Flooding, Vanished };
 
 constexpr int kMaxCloseMs = 200;
+// The backlog of a slow line: about two seconds of whole-frame moves at 9600 baud.
+constexpr int kBacklogFrames = 80;
+
+struct Closed {
+    bool accepted = false;
+    int code = -1;
+    qint64 elapsedMs = -1;
+};
+
+// Answers Yes to the close question and runs the application's own loop until it ends, as
+// the program's main() does; the window is destroyed within the time measured.
+Closed closeWithYes(simrig::SimRig &r)
+{
+    r.answers << QStringLiteral("yes");
+    Closed closed;
+    QElapsedTimer clock;
+    QTimer::singleShot(0, r.window.get(), [&] {
+        clock.start();
+        closed.accepted = r.window->close();
+    });
+    // A program that does not end by itself ends the loop with a code of its own.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    hang.start(5000 * kSlowdown);
+    closed.code = QApplication::exec();
+    hang.stop();
+    r.window.reset();
+    closed.elapsedMs = clock.elapsed();
+    return closed;
+}
 
 } // namespace
 
@@ -22,77 +54,136 @@ private slots:
     void initTestCase() { simrig::loadOnce(); }
     void closingEndsAtOnce_data();
     void closingEndsAtOnce();
+    void aVisibleNoticeDoesNotKeepTheProgramAlive();
 };
 
 void TestCloseUnderLoad::closingEndsAtOnce_data()
 {
     QTest::addColumn<int>("load");
-    QTest::addColumn<int>("command"); // the request the task is repeating when it is cut
-    // A download of 200 frames lasts about 30 s; each online-run frame waits 1.5 s; a silent
-    // board keeps the detection trying for 2 s.
-    QTest::newRow("download") << int(Download) << int(proto::CMD_ACTION_DOWNLOAD);
-    QTest::newRow("online run") << int(OnlineRun) << int(proto::CMD_MULT_SERVO_MOVE);
-    QTest::newRow("detection") << int(Detection) << int(proto::CMD_READ_VER);
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("command"); // the request the task sends
+
+    // A download of 200 frames lasts about 30 s; each online-run frame waits 1.5 s; a
+    // board that does not answer keeps the detection trying for 2 s. A flooding line
+    // keeps a read going for 4 KiB (over 4 s); a slow line keeps a read waiting for the
+    // frames ahead of its request to go out (about 2 s).
+    const struct {
+        Load load;
+        const char *name;
+        int command;
+    } loads[] = {
+        {ReadAngles, "read angles", proto::CMD_READ_ANGLE},
+        {ReadDeviations, "read deviations", proto::CMD_READ_DEV},
+        {Erase, "erase", proto::CMD_FULL_ACTION_ERASE},
+        {Download, "download", proto::CMD_ACTION_DOWNLOAD},
+        {OnlineRun, "online run", proto::CMD_MULT_SERVO_MOVE},
+        {Detection, "detection", proto::CMD_READ_VER},
+    };
+    const struct {
+        Line line;
+        const char *name;
+    } lines[] = {{Silent, "silent"}, {Slow, "slow"}, {Flooding, "flooding"}, {Vanished, "vanished"}};
+    for (const auto &load : loads)
+        for (const auto &line : lines)
+            QTest::addRow("%s, %s line", load.name, line.name)
+                << int(load.load) << int(line.line) << load.command;
 }
 
 void TestCloseUnderLoad::closingEndsAtOnce()
 {
     QFETCH(int, load);
+    QFETCH(int, line);
     QFETCH(int, command);
 
     simrig::SimRig r;
     MainWindow &w = r.w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    const ArmFault fault = line == Flooding ? ArmFault::Flood
+                           : line == Slow   ? ArmFault::Late
+                                            : ArmFault::Silent;
+    r.sim->setLateDelayMs(1000);
     if (load == Detection) {
-        r.sim->setFault(ArmFault::Silent);
+        r.sim->setFault(fault);
         QVERIFY(r.choosePort());
     } else {
         QVERIFY(r.connect());
-        r.sim->clearFrames();
-        if (load == Download) {
-            r.addFrames(200, 100);
-            w.downloadClick();
-        } else {
-            r.addFrames(5, 1500);
-            w.runOnlineClick();
-        }
+        r.sim->setFault(fault);
     }
-    // The task is under way: its second request has reached the board.
-    QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(command) >= 2, 5000 * kSlowdown);
+    r.sim->clearFrames();
+    if (line == Slow) {
+        const proto::Params move = proto::frameMove(1000, {1500, 1500, 1500, 1500, 1500, 1500});
+        for (int i = 0; i < kBacklogFrames; ++i)
+            w.link().writeComData(proto::CMD_MULT_SERVO_MOVE, move);
+    }
+    switch (Load(load)) {
+    case ReadAngles:
+        w.readAngle();
+        break;
+    case ReadDeviations:
+        w.readDeviation();
+        break;
+    case Erase:
+        w.eraseAll();
+        break;
+    case Download:
+        r.addFrames(200, 100);
+        w.downloadClick();
+        break;
+    case OnlineRun:
+        r.addFrames(5, 1500);
+        w.runOnlineClick();
+        break;
+    case Detection:
+        break;
+    }
+    if (line == Slow) {
+        // The task is under way, its request waiting behind the backlog.
+        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_MULT_SERVO_MOVE) >= 1
+                                     && w.pendingTasks() == 0,
+                                 5000 * kSlowdown);
+    } else {
+        // The task is under way: its request has reached the board.
+        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(command) >= 1, 5000 * kSlowdown);
+    }
+    if (line == Vanished)
+        r.sim->vanish();
 
-    r.answers << QStringLiteral("yes");
-    // As the program's main() does: the application's own loop runs until the last
-    // window closes, and its code is the program's exit code.
-    bool accepted = false;
-    QElapsedTimer clock;
-    QTimer::singleShot(0, &w, [&] {
-        clock.start();
-        accepted = w.close();
-    });
-    // A window that never closes ends the loop with a code of its own.
-    QTimer hang;
-    hang.setSingleShot(true);
-    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    hang.start(5000 * kSlowdown);
-    const int code = QApplication::exec();
-    hang.stop();
-    r.window.reset();
-    const qint64 elapsed = clock.elapsed();
-
-    QVERIFY(accepted);
-    QCOMPARE(code, 0);
+    const Closed closed = closeWithYes(r);
+    QVERIFY(closed.accepted);
+    QCOMPARE(closed.code, 0);
     QCOMPARE(r.requests.size(), 1);
     QCOMPARE(r.requests[0].kind, dialogs::Kind::Question);
     QCOMPARE(r.requests[0].text, _translate("en", "quit_confirm"));
-    qInfo("closed and destroyed in %lld ms", elapsed);
-    QVERIFY2(elapsed < kMaxCloseMs * kSlowdown,
-             qPrintable(QStringLiteral("closing took %1 ms").arg(elapsed)));
+    qInfo("closed and destroyed in %lld ms", closed.elapsedMs);
+    QVERIFY2(closed.elapsedMs < kMaxCloseMs * kSlowdown,
+             qPrintable(QStringLiteral("closing took %1 ms").arg(closed.elapsedMs)));
 
     // Nothing of the window writes after it is gone.
-    const int frames = r.sim->frames().size();
-    QTest::qWait(150);
-    QCOMPARE(r.sim->frames().size(), frames);
+    if (line != Vanished) {
+        const int frames = r.sim->frames().size();
+        QTest::qWait(150);
+        QCOMPARE(r.sim->frames().size(), frames);
+    }
+}
+
+// The notice is a window of its own; one still showing must not keep the program alive
+// once the main window has closed.
+void TestCloseUnderLoad::aVisibleNoticeDoesNotKeepTheProgramAlive()
+{
+    simrig::SimRig r;
+    MainWindow &w = r.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.readAngle(); // not connected: the notice asks to connect first
+    QVERIFY(w.toast()->isVisible());
+
+    const Closed closed = closeWithYes(r);
+    QVERIFY(closed.accepted);
+    QCOMPARE(closed.code, 0);
+    QVERIFY2(closed.elapsedMs < kMaxCloseMs * kSlowdown,
+             qPrintable(QStringLiteral("closing took %1 ms").arg(closed.elapsedMs)));
 }
 
 QTEST_MAIN(TestCloseUnderLoad)

@@ -16,6 +16,8 @@ ToastTip::ToastTip() : QDialog(nullptr)
     setAttribute(Qt::WA_TranslucentBackground);
     // A notice must not take the keyboard from what the user is doing in the window.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A notice still up when the main window closes must not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(false);
 
