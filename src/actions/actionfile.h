@@ -13,7 +13,8 @@
 // Loaded result, so a file that fails as a whole never leaves the list half loaded.
 namespace actionfile {
 
-// "#1 P770 #2 P1500 #3 P644 #4 P511 #5 P1255 #6 P1500"
+// A frame's positions as a saved file holds them: "#<id> P<position>" for each servo,
+// one blank apart.
 QString getMoveStr(const ActionInfo &frame);
 
 // The six positions of a Move text: every "#1 " .. "#6 " and then every "P" are removed,
@@ -21,8 +22,9 @@ QString getMoveStr(const ActionInfo &frame);
 // number of ASCII digits that fits an int. At least six pieces; the first six are used.
 std::optional<std::array<int, 6>> getServoPosBystr(const QString &text);
 
-// The saved file, byte for byte: "PWM Servo" for type 1, "BUS Servo" for type 2 and an
-// empty Type element for any other type.
+// The whole file as saved. Its Type names the servos the positions were meant for, so
+// that a file made for pulse widths is not mistaken for bus-servo counts; a type we do
+// not know is left empty rather than guessed.
 QByteArray toXml(const ActionList &frames, int servoType);
 
 // Replaces the file only once the whole text has been written; on failure returns false,

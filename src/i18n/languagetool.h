@@ -5,9 +5,10 @@
 #include <QHash>
 #include <QString>
 
-// The two text tables, "cn" and "en", loaded once at start-up from
-// language/cn.json and language/en.json under the resource folder, and read-only
-// afterwards (so any thread may look texts up without a lock).
+// Every text the window shows, in Chinese ("cn") and English ("en"), kept out of the code
+// in language/*.json so a translator can edit them without a build. Both tables are
+// filled before any thread starts and never change afterwards, which is why the worker
+// may look texts up without a lock.
 class LanguageTool
 {
 public:
@@ -25,9 +26,10 @@ public:
     // The text of `key` in `lan`; empty when absent or for an unknown language.
     static QString getTranslateStr(const QString &lan, const QString &key);
 
-    // The first key, in file order, whose text in the *other* language equals `text`:
-    // for "cn" the English table is searched, for any other code the Chinese one.
-    // Empty when none matches.
+    // Undoes a lookup for a language switch: `lan` is the language being switched to, and
+    // a widget still shows its text in the one being left, so that is the table searched.
+    // Several keys may share a text; the first in the file wins so that a switch is
+    // repeatable. Empty when the text was never one of ours (a user's entry).
     static QString findKeyByStr(const QString &lan, const QString &text);
 
     // Replaces a table directly (tests).

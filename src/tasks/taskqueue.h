@@ -11,8 +11,10 @@
 #include <optional>
 #include <thread>
 
-// First-in first-out queue of task codes, safe between threads; taking blocks while
-// it is empty. Codes are never dropped or merged.
+// How the GUI thread hands exchanges to the worker: put() never blocks the window, and
+// the worker sleeps in take() until there is something to do. Two clicks on the same
+// button are two exchanges with the controller, so codes are kept in order and each one
+// put is run, even when it repeats the one before.
 class TaskQueue
 {
 public:
@@ -30,9 +32,11 @@ private:
     bool m_shutdown = false;
 };
 
-// The worker thread: takes codes one by one and runs each to its end before the next.
-// Its waits are cut short when the worker is stopped, so stopping never waits for
-// the rest of a long task (an online run, a download).
+// The thread that talks with the controller and waits for its answers, so the window
+// never does. One exchange at a time: a task owns the line until it returns, and replies
+// cannot be mistaken for another task's. A task waits only through sleepFor/sleepUntil,
+// which return early on requestStop(); that is what lets the window close in the middle
+// of a download or an online run without waiting for it to end.
 class TaskWorker
 {
 public:

@@ -9,8 +9,11 @@
 
 #include <QtGlobal>
 
-// A periodic activity off the GUI thread: each run is armed `period` after the previous
-// one ended, so runs never overlap. Once stopped it never runs again.
+// The window's heartbeat on a thread of its own (jog repeats, watching for a pulled
+// cable), so neither depends on how busy the event loop is. The next run is timed from
+// the end of the last one rather than on a fixed grid: a slow run (listing ports can take
+// a while) delays the next instead of queueing a burst of catch-up runs. A stopped ticker
+// stays stopped; closing the window must not be undone by a run already under way.
 class Ticker
 {
 public:

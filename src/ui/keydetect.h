@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// One record of the pressed-key table: the key's text in upper case and the wall-clock
-// milliseconds of its last press and last release.
+// What the window remembers of one jog key: when it last went down and when it last
+// came up. Whether the key is held is judged from these times, not from the latest
+// event alone, because auto-repeat interleaves releases with the presses.
 class KeyDetect : public QObject
 {
     Q_OBJECT
@@ -17,8 +18,8 @@ public:
     std::optional<qint64> keyPressedTime;
     std::optional<qint64> keyReleaseTime;
 
-    // A release less than 100 ms old still counts as held, so the release and press
-    // pair of a key's auto-repeat never reads as a let-go key.
+    // Auto-repeat sends a release right before each repeated press; a release younger
+    // than 100 ms is taken for one of those, so a held key does not stutter the jog.
     bool isPressed() const;
     bool isPressedAt(qint64 nowMs) const;
 };

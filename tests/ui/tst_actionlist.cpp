@@ -294,8 +294,9 @@ void TestActionList::refusedDuringOnlineRun()
     QCOMPARE(toastKind(w), QString());
 }
 
-// A time entry that is not a whole number (digits only, small enough for a duration)
-// makes add, insert, update and the frame of a read-back do nothing.
+// The duration is typed by hand, so every path that takes it (add, insert, update, the
+// frame a read-back appends) must leave the list alone when the entry is not plain
+// digits or is too large for a duration.
 void TestActionList::timeEntryNotWholeNumber_data()
 {
     QTest::addColumn<QString>("entry");

@@ -50,7 +50,7 @@ private slots:
     void tabChange();
     void tabChangeEndsAJog();
     void stepButtons();
-    void newStepAppliesFromTheNextPress();
+    void stepChangedMidJogKeepsTheHeldStep();
     void padCentreResetsWithoutJogging();
     void padWithThePortClosedSendsNothing();
 };
@@ -228,7 +228,7 @@ void TestJog::stepButtons()
     QTest::mouseRelease(w.zPlusBtn, Qt::LeftButton);
 }
 
-void TestJog::newStepAppliesFromTheNextPress()
+void TestJog::stepChangedMidJogKeepsTheHeldStep()
 {
     ArmWindow a;
     MainWindow &w = a.w;

@@ -23,7 +23,7 @@ private slots:
     void switchingLanguageRelabels();
     void choosingTheCurrentLanguageDoesNothing();
     void closeAsksAndNoKeepsRunning();
-    void closeYesStopsTheTickForGood();
+    void confirmedCloseEndsTheTick();
     void closingDuringALongTaskDoesNotWaitForIt();
 };
 
@@ -198,7 +198,7 @@ void TestWindowShell::closeAsksAndNoKeepsRunning()
     QTRY_VERIFY(!h.link->framesOf(1).isEmpty());
 }
 
-void TestWindowShell::closeYesStopsTheTickForGood()
+void TestWindowShell::confirmedCloseEndsTheTick()
 {
     WindowHarness h;
     h.answers << QStringLiteral("yes");

@@ -5,9 +5,11 @@
 class QLabel;
 class QTimer;
 
-// The window's one transient notice: a round icon and one line of text on a white card
-// with a soft shadow, closing by itself 2 s after the latest notice. It is a top-level
-// window of its own and is shown and closed, never destroyed, for the program's life.
+// Short outcome messages ("stored", "read failed") that must not demand a click: they
+// close by themselves after showTimeMs. One instance serves the whole program and is
+// reused for every message, so a burst of outcomes replaces the text instead of stacking
+// windows. It has no parent so that it can float above the main window without being
+// clipped by it.
 class ToastTip : public QDialog
 {
     Q_OBJECT
