@@ -159,20 +159,49 @@ private:
         });
         connect(m_port, &QSerialPort::bytesWritten, this, [this](qint64) { pump(); });
         connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::ResourceError || e == QSerialPort::PermissionError) {
-                const QString reason = m_port->errorString();
-                if (m_port->isOpen()) {
-                    closePort();
-                    emit m_link->portLost(reason);
-                }
-            }
+            if (m_probing || !m_port->isOpen())
+                return;
+            if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError)
+                return;
+            QString reason = m_port->errorString();
+            if (deviceStillAnswers(&reason))
+                return;
+            closePort();
+            emit m_link->portLost(reason);
         });
+    }
+
+    // On Unix QSerialPort reports a read notification that finds no bytes as a failed read,
+    // naming whatever error the thread met last; "resource temporarily unavailable" then
+    // reads as a lost device. Our own input flush makes that happen whenever it empties the
+    // driver between the event loop's poll and the read, which a chatty controller makes
+    // common. So a resource error is only believed once the device fails a read of its
+    // own: a device that is really gone fails it at once, a live one merely has nothing
+    // to say or hands over its bytes.
+    bool deviceStillAnswers(QString *reason)
+    {
+        m_probing = true;
+        m_port->clearError();
+        m_port->waitForReadyRead(0);
+        const bool gone = m_port->error() == QSerialPort::ResourceError
+                          || m_port->error() == QSerialPort::PermissionError;
+        if (gone)
+            *reason = m_port->errorString();
+        m_port->clearError();
+        m_probing = false;
+        if (gone)
+            return false;
+        // The false report also switched off QSerialPort's read notifier; reading from it
+        // switches the notifier back on.
+        m_link->appendReceived(m_port->readAll());
+        return true;
     }
 
     SerialLink *m_link;
     QSerialPort *m_port = nullptr;
     std::atomic<bool> m_pumpQueued{false};
     bool m_retryArmed = false;
+    bool m_probing = false;
     Clock::time_point m_lineFreeAt{};
 };
 

@@ -111,6 +111,7 @@ private slots:
     void readCollectsUntilTheLineFallsQuiet();
     void discardDropsLeftovers();
     void readFailsWhenThePortClosesMeanwhile();
+    void flushingAChattyLineKeepsThePort();
     void framesFromThreeThreadsArriveWhole();
     void idleLineSendsEveryMove();
     void busyLineReplacesStaleMovesInPlace();
@@ -214,6 +215,44 @@ void TestSerialLink::readFailsWhenThePortClosesMeanwhile()
     QTRY_VERIFY(done.load());
     worker.join();
     QVERIFY(got.isEmpty());
+}
+
+// A controller that talks without pause while the worker flushes the input before each
+// question: the empty reads the flushes cause are not a lost port, and bytes keep coming.
+void TestSerialLink::flushingAChattyLineKeepsThePort()
+{
+    FarEnd far;
+    SerialLink link;
+    std::atomic<int> lost{0};
+    connect(&link, &SerialLink::portLost, &link, [&] { ++lost; }, Qt::DirectConnection);
+    QVERIFY(link.open(far.path, nullptr));
+
+    std::atomic<bool> stop{false};
+    std::thread chatter([&] {
+        ::fcntl(far.master, F_SETFL, ::fcntl(far.master, F_GETFL) | O_NONBLOCK);
+        const QByteArray noise(256, '\x33');
+        pollfd p{far.master, POLLOUT, 0};
+        while (!stop.load()) {
+            if (::poll(&p, 1, 10) > 0)
+                [[maybe_unused]] const ssize_t n =
+                    ::write(far.master, noise.constData(), size_t(noise.size()));
+        }
+    });
+    // The worker's way of asking: everything out, leftovers dropped, the question, the answer.
+    for (int i = 0; i < 400 && link.isOpen(); ++i) {
+        link.waitForWritten();
+        link.discardInput();
+        link.writeComData(proto::CMD_READ_DEV, {});
+        link.readUntilQuiet(5);
+    }
+    const bool open = link.isOpen();
+    const QByteArray afterwards = link.readUntilQuiet(2000);
+    stop = true;
+    chatter.join();
+
+    QVERIFY(open);
+    QCOMPARE(lost.load(), 0);
+    QVERIFY(!afterwards.isEmpty());
 }
 
 // The GUI thread, the worker and the tick write at once; the far end must see only whole
