@@ -18,3 +18,17 @@ void ControllerLink::writeComData(int command, const proto::Params &params)
     }
     diag::line(QStringLiteral("cmd:%1").arg(proto::frameText(frame.bytes)));
 }
+
+void ControllerLink::setLossHandler(LossHandler handler)
+{
+    std::lock_guard<std::mutex> lock(m_lossMutex);
+    m_lossHandler = std::move(handler);
+}
+
+void ControllerLink::reportLoss(const QString &device)
+{
+    // Called under the lock, so that once the handler is cleared no call is still under way.
+    std::lock_guard<std::mutex> lock(m_lossMutex);
+    if (m_lossHandler)
+        m_lossHandler(device);
+}

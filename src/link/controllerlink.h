@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <mutex>
+
 // The window's face of the connection to the arm's controller. Every member may be called
 // from the GUI thread, the worker and the tick; reads happen on the worker only.
 class ControllerLink
@@ -34,4 +37,17 @@ public:
     // Frames and writes one command: nothing while closed; a value that does not fit its
     // byte refuses the whole frame; failures are logged ("erro:"), never reported.
     void writeComData(int command, const proto::Params &params);
+
+    // Called when the device ends the connection by itself (a pulled cable), with the
+    // device's name, once the link has closed the port; on the thread that noticed. Once
+    // an empty handler is set, the old one is no longer called.
+    using LossHandler = std::function<void(const QString &device)>;
+    void setLossHandler(LossHandler handler);
+
+protected:
+    void reportLoss(const QString &device);
+
+private:
+    std::mutex m_lossMutex;
+    LossHandler m_lossHandler;
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -30,6 +31,14 @@ int driverQueuedBytes(int fd)
     return queued;
 }
 
+// Whether the device has hung up: pulled from the system, or the far end of a
+// pseudo-terminal gone.
+bool hungUp(int fd)
+{
+    pollfd line{fd, POLLIN, 0};
+    return fd >= 0 && ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 } // namespace
 
 // Lives in the link thread and alone touches the QSerialPort.
@@ -49,6 +58,7 @@ public:
         ensurePort();
         if (m_port->isOpen())
             closePort();
+        m_device = device;
         m_port->setPortName(device);
         m_port->setBaudRate(SerialLink::kBaudRate);
         m_port->setDataBits(QSerialPort::Data8);
@@ -161,13 +171,17 @@ private:
         connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
             if (m_probing || !m_port->isOpen())
                 return;
-            if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError)
-                return;
-            QString reason = m_port->errorString();
-            if (deviceStillAnswers(&reason))
-                return;
+            // A line that has hung up (pulled, or a pseudo-terminal's far end gone) reads as
+            // at its end, which QSerialPort reports as a mere read error.
+            const bool hangUp = e == QSerialPort::ReadError && hungUp(int(m_port->handle()));
+            if (!hangUp) {
+                if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError)
+                    return;
+                if (deviceStillAnswers())
+                    return;
+            }
             closePort();
-            emit m_link->portLost(reason);
+            m_link->reportLoss(m_device);
         });
     }
 
@@ -178,15 +192,13 @@ private:
     // common. So a resource error is only believed once the device fails a read of its
     // own: a device that is really gone fails it at once, a live one merely has nothing
     // to say or hands over its bytes.
-    bool deviceStillAnswers(QString *reason)
+    bool deviceStillAnswers()
     {
         m_probing = true;
         m_port->clearError();
         m_port->waitForReadyRead(0);
         const bool gone = m_port->error() == QSerialPort::ResourceError
                           || m_port->error() == QSerialPort::PermissionError;
-        if (gone)
-            *reason = m_port->errorString();
         m_port->clearError();
         m_probing = false;
         if (gone)
@@ -199,6 +211,7 @@ private:
 
     SerialLink *m_link;
     QSerialPort *m_port = nullptr;
+    QString m_device; // as the window named it, which is how a loss names it
     std::atomic<bool> m_pumpQueued{false};
     bool m_retryArmed = false;
     bool m_probing = false;

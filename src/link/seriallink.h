@@ -64,10 +64,6 @@ public:
     // Whether a waiting one-servo move is replaced by a newer move of the same servo.
     void setCoalescing(bool on) { m_coalescing = on; }
 
-signals:
-    // The device reported an error that ended the connection (for instance a pulled cable).
-    void portLost(const QString &reason);
-
 private:
     friend class PortOwner;
 

@@ -46,6 +46,7 @@ MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister, 
 
 MainWindow::~MainWindow()
 {
+    comPort->setLossHandler({});
     // A cell editor still open commits as it is destroyed with the widgets, after the
     // frame list is gone: the table must no longer reach the window by then.
     QObject::disconnect(tableWidget, nullptr, this, nullptr);
@@ -65,6 +66,10 @@ MainWindow::~MainWindow()
 
 void MainWindow::construct()
 {
+    // A loss the link sees is handed over to the window's thread; set before any port opens.
+    comPort->setLossHandler([this](const QString &port) {
+        QMetaObject::invokeMethod(this, [this, port] { linkLost(port); }, Qt::QueuedConnection);
+    });
     setupUi(this);
     // Scaled on another thread while the rest of the window is built; shown with it.
     armPictureRatio = devicePixelRatioF();

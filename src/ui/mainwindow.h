@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class QCloseEvent;
 class QKeyEvent;
@@ -67,6 +68,8 @@ public:
     bool isRunningOnline() const { return runningOnline.load(); }
     QString language() const { return lan; }
     QString rememberedPort() const;
+    // The remembered port with the count of its choice (0 when none is remembered).
+    std::pair<QString, quint64> rememberedOpening() const;
     ControllerLink &link() { return *comPort; }
     ToastTip *toast() const { return toolTip; }
     bool tickStopped() const;
@@ -77,7 +80,9 @@ public:
     int keyRecordCount() const { return pressedKeys.size(); }
 
 signals:
-    void disconnectSignal();
+    // A loss of `port` seen by the presence check or the link; `opening` tells which
+    // choice of that port it is about, so a report that comes late is known as such.
+    void disconnectSignal(const QString &port, quint64 opening);
     void tooltipShowSignal(const QString &kind, const QString &text);
     void runonlineOverSignal();
     void runonlineSetIndexSignal(int row);
@@ -99,7 +104,7 @@ public slots:
     void serialComboBoxChange(int index);
     void connectStatusImgShow(bool connect);
     void handReadVersion(bool flag);
-    void handleDisconnect();
+    void handleDisconnect(const QString &port, quint64 opening);
 
     // Servo channels (mw_servos.cpp)
     void sliderServoValuechange(const QString &name);
@@ -227,6 +232,8 @@ private:
     QString workerLanguage() const;
     void setRememberedPort(const QString &port);
     void presenceCheck();
+    void linkLost(const QString &port);
+    void showPortError(const QString &why);
     bool timeEntryDuration(qint64 *duration) const;
     proto::Positions sliderPositions() const;
     QSignalBlocker quietTable();
@@ -258,6 +265,9 @@ private:
     // ---- window state ----
     QStringList serialComList;
     QString curPort;
+    // Counts the ports chosen; curPortOpening is the count at the choice of curPort.
+    quint64 portOpenings = 0;
+    quint64 curPortOpening = 0;
     mutable std::mutex curPortMutex;
     std::unique_ptr<ControllerLink> comPort;
     PortLister listPorts;

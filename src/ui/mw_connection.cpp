@@ -24,10 +24,17 @@ QString MainWindow::rememberedPort() const
     return curPort;
 }
 
+std::pair<QString, quint64> MainWindow::rememberedOpening() const
+{
+    std::lock_guard<std::mutex> lock(curPortMutex);
+    return {curPort, curPortOpening};
+}
+
 void MainWindow::setRememberedPort(const QString &port)
 {
     std::lock_guard<std::mutex> lock(curPortMutex);
     curPort = port;
+    curPortOpening = port.isEmpty() ? 0 : ++portOpenings;
 }
 
 void MainWindow::showSerialPort()
@@ -53,18 +60,26 @@ void MainWindow::serialComboBoxChange(int index)
         forgetPort();
         return;
     }
-    if (index >= serialComList.size())
+    if (index >= serialComList.size()) {
+        // The entry is no port of the last listing (the list changed under the selector).
+        showPortError(QStringLiteral("no port at this entry; open the list again"));
         return;
+    }
     const QString device = serialComList.at(index);
     QString error;
     if (!comPort->open(device, &error)) {
-        dialogs::information(this, tr_(QStringLiteral("serial_erro")),
-                             tr_(QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), error));
+        showPortError(error);
         return;
     }
     connectStatusImgShow(true);
     setRememberedPort(device);
     taskQueue.put(READ_VERSION);
+}
+
+void MainWindow::showPortError(const QString &why)
+{
+    dialogs::information(this, tr_(QStringLiteral("serial_erro")),
+                         tr_(QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), why));
 }
 
 // Closes the port and shows the window unconnected, with no port remembered for the
@@ -116,20 +131,32 @@ void MainWindow::handReadVersion(bool flag)
     showInfo(QStringLiteral("tip"), QStringLiteral("app_mode_tip"));
 }
 
-// Tick, every fifth run.
+// Tick, every fifth run. The port is taken with its opening before the (slow) listing, so
+// that the report names what was looked for even if the user chooses anew meanwhile.
 void MainWindow::presenceCheck()
 {
-    const QString port = rememberedPort();
+    const auto [port, opening] = rememberedOpening();
     if (port.isEmpty())
         return;
     if (!listPorts().contains(port))
-        emit disconnectSignal();
+        emit disconnectSignal(port, opening);
 }
 
-void MainWindow::handleDisconnect()
+// The link closed `port` by itself. When a port is open again by now, the user has
+// chosen one since and the loss is old news.
+void MainWindow::linkLost(const QString &port)
 {
-    // Several checks may report the same loss before the first report is handled.
-    if (rememberedPort().isEmpty())
+    const auto [remembered, opening] = rememberedOpening();
+    if (portIsOpen() || remembered != port)
+        return;
+    emit disconnectSignal(port, opening);
+}
+
+void MainWindow::handleDisconnect(const QString &port, quint64 opening)
+{
+    // Several checks may report the same loss before the first report is handled, and a
+    // report may come after the user has chosen a port again.
+    if (rememberedOpening() != std::make_pair(port, opening))
         return;
     forgetPort();
     diag::line(QStringLiteral("port lost"));

@@ -16,10 +16,11 @@ public:
     // Given a frame the window wrote, the bytes the controller answers (may be empty).
     using Replier = std::function<QByteArray(const QByteArray &frame)>;
 
-    bool open(const QString &, QString *) override
+    bool open(const QString &device, QString *) override
     {
         std::lock_guard<std::mutex> lock(m);
         opened = true;
+        openedDevice = device;
         return true;
     }
     void close() override
@@ -67,6 +68,18 @@ public:
     }
 
     // ---- for tests ----
+    // The device fails: the port closes by itself and the loss is reported, as the serial
+    // link does.
+    void lose()
+    {
+        QString device;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            opened = false;
+            device = openedDevice;
+        }
+        reportLoss(device);
+    }
     void setReplier(Replier r)
     {
         std::lock_guard<std::mutex> lock(m);
@@ -100,6 +113,7 @@ public:
 private:
     mutable std::mutex m;
     bool opened = false;
+    QString openedDevice;
     bool shut = false;
     QList<QByteArray> written;
     QByteArray rx;

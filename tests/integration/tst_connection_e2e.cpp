@@ -1,5 +1,6 @@
 // The window's own serial path against the simulated controller.
 #include "filesupport.h"
+#include "seriallink.h"
 #include "simrig.h"
 
 #include <QLabel>
@@ -36,6 +37,8 @@ private slots:
     void unopenablePortShowsTheError();
     void disconnectThroughTheSelector();
     void pulledCableIsNoticedOnceAndReconnectDetectsAnew();
+    void lossSeenByTheLinkReachesTheWindow_data();
+    void lossSeenByTheLinkReachesTheWindow();
     void framesFromThreeThreadsArriveWhole();
 };
 
@@ -124,7 +127,12 @@ void TestConnectionE2E::disconnectThroughTheSelector()
 void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
 {
     SimRig rig(2);
-    QSignalSpy lost(rig.window.get(), &MainWindow::disconnectSignal);
+    // The link and the presence check may both report the loss; it is handled once.
+    int handled = 0;
+    diag::setSink([&handled](const QString &line) {
+        if (line == QLatin1String("port lost"))
+            ++handled;
+    });
     QVERIFY(rig.connect());
     QCOMPARE(rig.window->currentServoType(), 2);
     rig.sim->vanish();
@@ -132,10 +140,10 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
     QVERIFY(!rig.window->link().isOpen());
     QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
     QVERIFY(rig.requests.isEmpty());
-    // Later checks find no remembered port and report nothing more.
-    const int reports = lost.size();
+    // Later checks find no remembered port, and a report already under way changes nothing.
     QTest::qWait(600);
-    QCOMPARE(lost.size(), reports);
+    diag::silence();
+    QCOMPARE(handled, 1);
 
     // The arm comes back on another board: choosing it again detects from scratch.
     rig.startSimulator(1);
@@ -143,6 +151,54 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
     QCOMPARE(rig.window->currentServoType(), 1);
     QCOMPARE(rig.framesWithCommand(12), 1);
     QCOMPARE(rig.window->slider_servo1->minimum(), 600);
+}
+
+void TestConnectionE2E::lossSeenByTheLinkReachesTheWindow_data()
+{
+    QTest::addColumn<bool>("detecting");
+    QTest::newRow("connected") << false;
+    QTest::newRow("during detection") << true;
+}
+
+// The device fails while its name is still listed (a name in VEXLO_EXTRA_PORTS whose file
+// stays behind, say), so the presence check sees nothing wrong: the link's own report
+// must put the window in step, at once.
+void TestConnectionE2E::lossSeenByTheLinkReachesTheWindow()
+{
+    QFETCH(bool, detecting);
+    SimRig rig;
+    const QString path = rig.linkPath;
+    rig.window = std::make_unique<MainWindow>(std::make_unique<SerialLink>(),
+                                              [path] { return QStringList{path}; });
+    QSignalSpy lost(rig.window.get(), &MainWindow::disconnectSignal);
+    QSignalSpy detected(rig.window.get(), &MainWindow::versionReadSignal);
+    if (detecting) {
+        rig.sim->setFault(ArmFault::Silent);
+        QVERIFY(rig.choosePort());
+        QTRY_VERIFY(rig.framesWithCommand(proto::CMD_READ_VER) >= 1);
+    } else {
+        QVERIFY(rig.connect());
+    }
+    rig.sim->vanish();
+
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->rememberedPort().isEmpty(), 2000);
+    QVERIFY(!rig.window->link().isOpen());
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+    QCOMPARE(lost.size(), 1);
+    // The selector offers the ports again, not "disconnect".
+    rig.window->showSerialPort();
+    QCOMPARE(rig.window->serialComboBox->count(), 1);
+    QCOMPARE(rig.window->serialComboBox->itemText(0), path);
+    if (detecting) {
+        // Shown before the detection used up its tries (2 s); those that remain find the
+        // port closed, and the detection ends as when the user disconnects.
+        QCOMPARE(detected.size(), 0);
+        QVERIFY(detected.wait(5000));
+        QCOMPARE(detected.at(0).at(0).toBool(), false);
+        QTRY_COMPARE(rig.boxes(shown::en("tip"), shown::en("app_mode_tip")), 1);
+    } else {
+        QVERIFY(rig.requests.isEmpty());
+    }
 }
 
 // A slider storm on the GUI thread, a held jog on the tick and a long online-run frame

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -112,6 +113,7 @@ private slots:
     void discardDropsLeftovers();
     void readFailsWhenThePortClosesMeanwhile();
     void flushingAChattyLineKeepsThePort();
+    void hungUpLineIsReportedLost();
     void framesFromThreeThreadsArriveWhole();
     void idleLineSendsEveryMove();
     void busyLineReplacesStaleMovesInPlace();
@@ -224,7 +226,7 @@ void TestSerialLink::flushingAChattyLineKeepsThePort()
     FarEnd far;
     SerialLink link;
     std::atomic<int> lost{0};
-    connect(&link, &SerialLink::portLost, &link, [&] { ++lost; }, Qt::DirectConnection);
+    link.setLossHandler([&](const QString &) { ++lost; });
     QVERIFY(link.open(far.path, nullptr));
 
     std::atomic<bool> stop{false};
@@ -253,6 +255,31 @@ void TestSerialLink::flushingAChattyLineKeepsThePort()
     QVERIFY(open);
     QCOMPARE(lost.load(), 0);
     QVERIFY(!afterwards.isEmpty());
+}
+
+// The far end goes away (a pulled cable hangs the line up the same way): the link closes
+// the port and reports the loss of that device, once.
+void TestSerialLink::hungUpLineIsReportedLost()
+{
+    FarEnd far;
+    SerialLink link;
+    std::mutex mutex;
+    QStringList lost;
+    link.setLossHandler([&](const QString &device) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lost << device;
+    });
+    QVERIFY(link.open(far.path, nullptr));
+    ::close(far.master);
+    far.master = -1;
+
+    const auto losses = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lost;
+    };
+    QTRY_COMPARE(losses(), QStringList{far.path});
+    QVERIFY(!link.isOpen());
+    QVERIFY(link.readUntilQuiet(50).isEmpty());
 }
 
 // The GUI thread, the worker and the tick write at once; the far end must see only whole

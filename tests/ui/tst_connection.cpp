@@ -1,0 +1,225 @@
+// The port selector and the reports of a lost port, on a window over the recording link
+// with the system's ports staged by the test.
+#include "fakelink.h"
+#include "notices.h"
+#include "windowresources.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using shown::en;
+
+namespace {
+
+const QString kPortA = QStringLiteral("/dev/fakeA");
+const QString kPortB = QStringLiteral("/dev/fakeB");
+
+// The serial ports present, as the system lists them; the tick lists them on its thread.
+class StagedPorts
+{
+public:
+    QStringList list() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_names;
+    }
+    void set(const QStringList &names)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_names = names;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_names;
+};
+
+// Opens once a signal has been emitted on any thread, whether or not the GUI thread has
+// handled it yet.
+class Latch
+{
+public:
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_cond.notify_all();
+    }
+    bool wait(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_open = false;
+};
+
+bool showsImage(QLabel *label, const QString &resource)
+{
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    return !shown.isNull() && shown.toImage() == QPixmap(resource).toImage();
+}
+
+struct Rig {
+    StagedPorts ports;
+    FakeLink *link = nullptr; // owned by the window
+    std::unique_ptr<MainWindow> window;
+    QList<dialogs::Request> requests;
+
+    Rig()
+    {
+        loadWindowResources();
+        dialogs::setResponder([this](const dialogs::Request &r) {
+            requests << r;
+            return QString();
+        });
+        auto fake = std::make_unique<FakeLink>();
+        link = fake.get();
+        // Every port answers the version probe, so detection never closes a port here.
+        link->setReplier([](const QByteArray &frame) -> QByteArray {
+            if (frame.size() == 4 && quint8(frame[3]) == 1)
+                return QByteArray::fromHex("555504010100");
+            return QByteArray();
+        });
+        window = std::make_unique<MainWindow>(std::move(fake), [this] { return ports.list(); });
+    }
+    ~Rig()
+    {
+        window.reset();
+        dialogs::setResponder({});
+    }
+
+    // Presses the selector and chooses the entry with `text`.
+    void choose(const QString &text)
+    {
+        window->showSerialPort();
+        const int index = window->serialComboBox->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        window->serialComboBox->setCurrentIndex(index);
+    }
+    bool showsConnected(const QString &port) const
+    {
+        return link->isOpen() && window->rememberedPort() == port
+               && showsImage(window->connectImg, QStringLiteral(":/images/connect.png"));
+    }
+    bool showsNotConnected() const
+    {
+        return !link->isOpen() && window->rememberedPort().isEmpty()
+               && showsImage(window->connectImg, QStringLiteral(":/images/disconnect.png"));
+    }
+};
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lossSeenByTheLinkShowsAtOnce();
+    void staleLossReportLeavesTheChosenPort_data();
+    void staleLossReportLeavesTheChosenPort();
+    void entryPastThePortListShowsTheError();
+};
+
+// The device failed while it is still listed: the link closed the port and its report
+// puts the window in step, through the same handler as the presence check's.
+void TestConnection::lossSeenByTheLinkShowsAtOnce()
+{
+    Rig r;
+    r.ports.set({kPortA});
+    QSignalSpy lost(r.window.get(), &MainWindow::disconnectSignal);
+    r.choose(kPortA);
+    QVERIFY(r.showsConnected(kPortA));
+
+    r.link->lose();
+    QTRY_VERIFY(r.showsNotConnected());
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(r.window->serialComboBox->currentIndex(), -1);
+    QVERIFY(r.requests.isEmpty());
+    // The selector offers the ports again, not "disconnect".
+    r.window->showSerialPort();
+    QCOMPARE(r.window->serialComboBox->count(), 1);
+    QCOMPARE(r.window->serialComboBox->itemText(0), kPortA);
+}
+
+void TestConnection::staleLossReportLeavesTheChosenPort_data()
+{
+    QTest::addColumn<bool>("byTheLink"); // else by the presence check
+    QTest::addColumn<QString>("chosenSince");
+    QTest::newRow("presence check, another port") << false << kPortB;
+    QTest::newRow("presence check, the same port again") << false << kPortA;
+    QTest::newRow("link, another port") << true << kPortB;
+    QTest::newRow("link, the same port again") << true << kPortA;
+}
+
+// A loss of port A is reported but not yet handled when the user disconnects and chooses
+// a port again: the late report must leave the port chosen since alone.
+void TestConnection::staleLossReportLeavesTheChosenPort()
+{
+    QFETCH(bool, byTheLink);
+    QFETCH(QString, chosenSince);
+
+    Rig r;
+    r.ports.set({kPortA, kPortB});
+    r.choose(kPortA);
+    QVERIFY(r.showsConnected(kPortA));
+
+    // The user acts before the window has handled the report, which is still queued.
+    if (byTheLink) {
+        // The link closed the port: the selector offers the ports.
+        r.link->lose();
+    } else {
+        // The port is open: the selector offers "disconnect" first.
+        Latch reported;
+        connect(r.window.get(), &MainWindow::disconnectSignal, r.window.get(),
+                [&reported] { reported.open(); }, Qt::DirectConnection);
+        r.ports.set({kPortB}); // A pulled; the tick notices within five runs
+        QVERIFY(reported.wait(5000));
+        r.choose(en("disconnect"));
+        QVERIFY(r.showsNotConnected());
+    }
+    r.ports.set({kPortA, kPortB});
+    r.choose(chosenSince);
+    QVERIFY(r.showsConnected(chosenSince));
+
+    // Now every report queued so far is handled.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(r.showsConnected(chosenSince));
+    QVERIFY(r.requests.isEmpty());
+}
+
+// An entry beyond the listed ports (the list changed under the selector) cannot be opened;
+// the user is told, as for any port that fails to open.
+void TestConnection::entryPastThePortListShowsTheError()
+{
+    Rig r;
+    r.ports.set({kPortA});
+    r.choose(kPortA);
+    // The port fails without a word: the selector still offers "disconnect", and the list
+    // of ports behind it is empty.
+    r.window->showSerialPort();
+    r.link->close();
+    r.window->serialComboBox->setCurrentIndex(0);
+
+    QCOMPARE(r.requests.size(), 1);
+    QCOMPARE(r.requests[0].kind, dialogs::Kind::Information);
+    QCOMPARE(r.requests[0].title, en("serial_erro"));
+    const QString tip = en("serial_erro_tip");
+    QVERIFY(r.requests[0].text.startsWith(tip.left(tip.indexOf(QLatin1String("{}")))));
+    QVERIFY(!r.requests[0].text.contains(QLatin1String("{}")));
+    QVERIFY(!r.link->isOpen());
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
