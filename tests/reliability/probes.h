@@ -4,11 +4,15 @@
 // loop, the values its signals carry, and the process's resident memory.
 #include "simrig.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,10 +25,12 @@ constexpr bool kResidentMemoryMeaningful = kSlowdown == 1;
 
 // The largest gap between two runs of a 5 ms timer on the GUI thread, less the period:
 // how long the window's event loop was kept from serving its events.
-// Time the GUI thread spent ready to run but waiting for a processor is left out: on a
-// busy machine (a parallel build, the other tests) that wait can reach a hundred
-// milliseconds, and it says nothing about the window. Work done on the GUI thread and
-// waits it blocks in (a lock, the line) still count in full.
+// Time threads spent ready to run but waiting for a processor is left out: on a busy
+// machine (a parallel build, the other tests) that wait can reach a hundred milliseconds,
+// and it says nothing about the window. That is the GUI thread's own wait, and while it
+// was blocked, at most the waits of the program's other threads (the link's thread that
+// opens a port for it, say). Work done on the GUI thread and the rest of its blocked time
+// still count in full.
 class StallProbe
 {
 public:
@@ -46,12 +52,14 @@ public:
 
     void start()
     {
-        if (m_schedstat < 0)
+        if (m_schedstat < 0) {
             m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+            m_tid = QFileInfo(QStringLiteral("/proc/thread-self")).canonicalFilePath().section(QLatin1Char('/'), -1);
+        }
         m_worstNs = 0;
         m_clock.start();
         m_lastNs = 0;
-        m_lastQueuedNs = queuedNs();
+        m_last = sample();
         m_timer.start();
     }
     void stop()
@@ -63,34 +71,59 @@ public:
     qint64 worstStallMs() const { return std::max<qint64>(0, m_worstNs / 1000000 - kPeriodMs); }
 
 private:
+    // Nanoseconds spent on a processor and waiting for one, since each thread started
+    // (the first two figures of a schedstat); 0 where the kernel does not tell.
+    struct Sample {
+        qint64 ownRunNs = 0;
+        qint64 ownQueuedNs = 0;
+        qint64 othersQueuedNs = 0;
+    };
+    static std::pair<qint64, qint64> figures(const QByteArray &schedstat)
+    {
+        const QList<QByteArray> fields = schedstat.simplified().split(' ');
+        if (fields.size() < 2)
+            return {0, 0};
+        return {fields.at(0).toLongLong(), fields.at(1).toLongLong()};
+    }
+    Sample sample() const
+    {
+        Sample s;
+        if (m_schedstat < 0)
+            return s;
+        char buf[96];
+        const ssize_t n = ::pread(m_schedstat, buf, sizeof buf - 1, 0);
+        if (n > 0)
+            std::tie(s.ownRunNs, s.ownQueuedNs) = figures(QByteArray(buf, int(n)));
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (tid == m_tid)
+                continue;
+            QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
+            if (f.open(QIODevice::ReadOnly))
+                s.othersQueuedNs += figures(f.readAll()).second;
+        }
+        return s;
+    }
     void measure()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        const qint64 queued = queuedNs();
-        m_worstNs = std::max(m_worstNs, (now - m_lastNs) - (queued - m_lastQueuedNs));
+        const Sample s = sample();
+        const qint64 gap = now - m_lastNs;
+        const qint64 ownQueued = s.ownQueuedNs - m_last.ownQueuedNs;
+        const qint64 blocked = gap - (s.ownRunNs - m_last.ownRunNs) - ownQueued;
+        // Threads that ended meanwhile take their figures with them.
+        const qint64 othersQueued = std::max<qint64>(0, s.othersQueuedNs - m_last.othersQueuedNs);
+        m_worstNs = std::max(m_worstNs, gap - ownQueued - std::clamp<qint64>(othersQueued, 0, blocked));
         m_lastNs = now;
-        m_lastQueuedNs = queued;
-    }
-    // Nanoseconds this thread has spent waiting for a processor since it started (the
-    // second figure of its schedstat); 0 where the kernel does not tell.
-    qint64 queuedNs() const
-    {
-        char buf[96];
-        if (m_schedstat < 0)
-            return 0;
-        const ssize_t n = ::pread(m_schedstat, buf, sizeof buf - 1, 0);
-        if (n <= 0)
-            return 0;
-        buf[n] = '\0';
-        const QList<QByteArray> fields = QByteArray(buf).simplified().split(' ');
-        return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+        m_last = s;
     }
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     int m_schedstat = -1; // of the thread that starts the probe, the GUI thread
+    QString m_tid;
+    Sample m_last;
     qint64 m_lastNs = 0;
-    qint64 m_lastQueuedNs = 0;
     qint64 m_worstNs = 0;
 };
 
