@@ -11,8 +11,12 @@ static QString executableDir()
 {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
     // A tool may load the text tables before it has an application object.
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#else
+    return QString();
+#endif
 }
 
 QString LanguageTool::resource_path(const QString &relativePath)
@@ -23,6 +27,9 @@ QString LanguageTool::resource_path(const QString &relativePath)
     if (!exeDir.isEmpty()
         && QFileInfo(QDir(exeDir).filePath(QStringLiteral("../share/vexlo/language"))).isDir())
         base = QDir::cleanPath(QDir(exeDir).filePath(QStringLiteral("../share/vexlo")));
+    else if (!exeDir.isEmpty()
+             && QFileInfo(QDir(exeDir).filePath(QStringLiteral("../Resources/language"))).isDir())
+        base = QDir::cleanPath(QDir(exeDir).filePath(QStringLiteral("../Resources"))); // a macOS bundle
     else if (!exeDir.isEmpty() && exeDir.startsWith(QFileInfo(installed).path() + QStringLiteral("/"))
              && QFileInfo(installed + QStringLiteral("/language")).isDir())
         base = installed;

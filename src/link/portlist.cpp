@@ -19,8 +19,16 @@ QStringList availablePortNames()
 {
     QStringList names;
     const auto ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports)
+    // As the system names them to its users: "COM3" on Windows (whose device path
+    // "\\\\.\\COM3" nobody recognises), the device file elsewhere ("/dev/ttyUSB0",
+    // "/dev/cu.usbserial-1410"). QSerialPort opens either form.
+    for (const QSerialPortInfo &info : ports) {
+#ifdef Q_OS_WIN
+        names << info.portName();
+#else
         names << info.systemLocation();
+#endif
+    }
     for (const QString &extra : extraPorts()) {
         if (!names.contains(extra))
             names << extra;

@@ -1,5 +1,7 @@
 #include "seriallink.h"
 
+#include "linedriver.h"
+
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QThread>
@@ -7,10 +9,6 @@
 
 #include <chrono>
 #include <thread>
-
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 using Clock = std::chrono::steady_clock;
 
@@ -21,22 +19,6 @@ bool isOneServoMove(const QByteArray &frame)
 {
     return frame.size() == 10 && quint8(frame[3]) == proto::CMD_MULT_SERVO_MOVE
            && quint8(frame[4]) == 1;
-}
-
-int driverQueuedBytes(int fd)
-{
-    int queued = 0;
-    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0)
-        return 0;
-    return queued;
-}
-
-// Whether the device has hung up: pulled from the system, or the far end of a
-// pseudo-terminal gone.
-bool hungUp(int fd)
-{
-    pollfd line{fd, POLLIN, 0};
-    return fd >= 0 && ::poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 } // namespace
@@ -76,7 +58,7 @@ public:
         QThread::msleep(10);
         m_port->setRequestToSend(false);
         m_port->clearError();
-        m_link->setOpenState(true, int(m_port->handle()));
+        m_link->setOpenState(true, m_port->handle());
         return true;
     }
 
@@ -84,12 +66,13 @@ public:
     {
         if (!m_port)
             return;
-        m_link->setOpenState(false, -1);
+        m_link->setOpenState(false, PortHandle{});
         if (m_port->isOpen())
             m_port->close();
         m_port->clearError();
         m_link->m_portPending = 0;
         m_lineFreeAt = Clock::time_point{};
+        m_link->m_lineFreeAt = Clock::time_point{};
         m_link->notifyTxProgress();
     }
 
@@ -116,9 +99,10 @@ public slots:
             const auto now = Clock::now();
             auto busyFor = m_lineFreeAt - now;
             if (rate > 0) {
-                const int queued = driverQueuedBytes(int(m_port->handle()));
-                busyFor = std::max(busyFor, std::chrono::duration_cast<Clock::duration>(
-                                                std::chrono::microseconds(qint64(queued) * 1000000 / rate)));
+                const std::optional<int> queued = linedriver::queuedBytes(m_port->handle());
+                if (queued)
+                    busyFor = std::max(busyFor, std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::microseconds(qint64(*queued) * 1000000 / rate)));
             }
             if (rate > 0 && busyFor > std::chrono::milliseconds(SerialLink::kDriverLeadMs)) {
                 retryIn(busyFor - std::chrono::milliseconds(SerialLink::kDriverLeadMs));
@@ -129,9 +113,11 @@ public slots:
             m_link->m_portPending += frame.size();
             if (m_port->write(frame) != frame.size())
                 break;
-            if (rate > 0)
+            if (rate > 0) {
                 m_lineFreeAt = std::max(m_lineFreeAt, now)
                                + std::chrono::microseconds(qint64(frame.size()) * 1000000 / rate);
+                m_link->m_lineFreeAt = m_lineFreeAt;
+            }
         }
         m_link->m_portPending = m_port->bytesToWrite();
         m_link->notifyTxProgress();
@@ -173,13 +159,11 @@ private:
                 return;
             // A line that has hung up (pulled, or a pseudo-terminal's far end gone) reads as
             // at its end, which QSerialPort reports as a mere read error.
-            const bool hangUp = e == QSerialPort::ReadError && hungUp(int(m_port->handle()));
-            if (!hangUp) {
-                if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError)
-                    return;
-                if (deviceStillAnswers())
-                    return;
-            }
+            if (e != QSerialPort::ResourceError && e != QSerialPort::PermissionError
+                && e != QSerialPort::ReadError)
+                return;
+            if (deviceStillAnswers())
+                return;
             closePort();
             m_link->reportLoss(m_device);
         });
@@ -189,16 +173,18 @@ private:
     // naming whatever error the thread met last; "resource temporarily unavailable" then
     // reads as a lost device. Our own input flush makes that happen whenever it empties the
     // driver between the event loop's poll and the read, which a chatty controller makes
-    // common. So a resource error is only believed once the device fails a read of its
-    // own: a device that is really gone fails it at once, a live one merely has nothing
-    // to say or hands over its bytes.
+    // common; a line that hung up looks the same. So an error is only believed once the
+    // device fails a read of our own, made only when the device says it has something: a
+    // device that is gone fails it at once, a live one merely has nothing to say (a time-
+    // out) or hands over its bytes.
     bool deviceStillAnswers()
     {
         m_probing = true;
         m_port->clearError();
         m_port->waitForReadyRead(0);
         const bool gone = m_port->error() == QSerialPort::ResourceError
-                          || m_port->error() == QSerialPort::PermissionError;
+                          || m_port->error() == QSerialPort::PermissionError
+                          || m_port->error() == QSerialPort::ReadError;
         m_port->clearError();
         m_probing = false;
         if (gone)
@@ -379,18 +365,30 @@ void SerialLink::notifyTxProgress()
 
 void SerialLink::waitForWritten()
 {
-    // Our queue and QSerialPort's buffer first, then the driver's own output queue.
+    // Our queue and QSerialPort's buffer first, then what the driver still holds: by its
+    // own count where the system gives one, else for as long as the line needs to send
+    // what was handed over, at its rate.
     const auto deadline = Clock::now() + std::chrono::milliseconds(3000);
-    {
-        std::unique_lock<std::mutex> lock(m_txMutex);
-        m_txCond.wait_until(lock, deadline, [&] {
-            return !m_open.load() || m_shutDown.load()
-                   || (m_txQueue.empty() && m_portPending.load() == 0);
-        });
+    const auto cutShort = [&] { return !m_open.load() || m_shutDown.load(); };
+    std::unique_lock<std::mutex> lock(m_txMutex);
+    m_txCond.wait_until(lock, deadline, [&] {
+        return cutShort() || (m_txQueue.empty() && m_portPending.load() == 0);
+    });
+    if (cutShort())
+        return;
+    if (linedriver::queuedBytes(m_handle.load())) {
+        lock.unlock();
+        while (!cutShort() && Clock::now() < deadline
+               && linedriver::queuedBytes(m_handle.load()).value_or(0) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
     }
-    while (m_open.load() && !m_shutDown.load() && Clock::now() < deadline
-           && driverQueuedBytes(m_handle.load()) > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_txCond.wait_until(lock, std::min(deadline, m_lineFreeAt.load()), cutShort);
+}
+
+bool SerialLink::countsDriverQueue() const
+{
+    return m_open.load() && linedriver::queuedBytes(m_handle.load()).has_value();
 }
 
 void SerialLink::discardInput()
@@ -418,7 +416,7 @@ void SerialLink::appendReceived(const QByteArray &bytes)
     m_rxCond.notify_all();
 }
 
-void SerialLink::setOpenState(bool open, int handle)
+void SerialLink::setOpenState(bool open, PortHandle handle)
 {
     m_handle = handle;
     {

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "controllerlink.h"
+#include "linedriver.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 
-class QSerialPort;
 class QThread;
 class PortOwner;
 
@@ -56,6 +57,9 @@ public:
     QString deviceName() const;
     // Bytes received and not yet read.
     int bufferedInput() const;
+    // Whether the open port's driver tells how much it still holds; without it (the
+    // portable link) the wait for written bytes is timed by the line's rate.
+    bool countsDriverQueue() const;
 
     // Bytes a second the line carries; 0 feeds the driver without modelling the line (a
     // pseudo-terminal has no baud rate). Set before opening.
@@ -78,7 +82,7 @@ private:
     // Called on the link thread by the owner.
     bool takeNextFrame(QByteArray *frame);
     void appendReceived(const QByteArray &bytes);
-    void setOpenState(bool open, int handle);
+    void setOpenState(bool open, PortHandle handle);
     void notifyTxProgress();
 
     QThread *m_thread = nullptr;
@@ -91,7 +95,9 @@ private:
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_shutDown{false};
-    std::atomic<int> m_handle{-1};
+    std::atomic<PortHandle> m_handle{};
+    // When the line will have sent the last byte handed to the port, by its rate.
+    std::atomic<std::chrono::steady_clock::time_point> m_lineFreeAt{};
     std::atomic<qint64> m_portPending{0}; // bytes handed to QSerialPort and not yet written
     std::atomic<int> m_lineRate{kLineBytesPerSecond};
     std::atomic<bool> m_coalescing{true};

@@ -116,6 +116,7 @@ private slots:
     void hungUpLineIsReportedLost();
     void framesFromThreeThreadsArriveWhole();
     void idleLineSendsEveryMove();
+    void writtenWaitsForTheLineAtItsRate();
     void busyLineReplacesStaleMovesInPlace();
 };
 
@@ -328,6 +329,27 @@ void TestSerialLink::idleLineSendsEveryMove()
     link.waitForWritten();
     const QByteArray move = proto::buildFrame(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(4, 900)).bytes;
     QCOMPARE(far.readQuiet(), move + move);
+}
+
+// Where the driver does not count what it still holds (the portable link), "everything
+// sent" is timed by the line: at 960 bytes a second, 96 bytes are on the wire for 100 ms.
+void TestSerialLink::writtenWaitsForTheLineAtItsRate()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    if (link.countsDriverQueue())
+        QSKIP("the driver counts what it still holds");
+    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 6; ++i)
+        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+    link.waitForWritten();
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(far.readQuiet().size(), 6 * 16);
+    QVERIFY2(waited >= 6 * 16 * 1000 / SerialLink::kLineBytesPerSecond,
+             qPrintable(QStringLiteral("returned after %1 ms").arg(waited)));
 }
 
 // A drag outruns the 9600-baud line: moves of the same servo that still wait are replaced
