@@ -168,14 +168,16 @@ void TestSerialLink::readCollectsUntilTheLineFallsQuiet()
     FarEnd far;
     SerialLink link;
     QVERIFY(link.open(far.path, nullptr));
-    // Bytes that trickle in, each within 50 ms of the last, make one read.
+    // Bytes that trickle in, each well within the quiet time of the last, make one read.
+    // The quiet time is far above the trickle's 20 ms gaps, so that a loaded machine
+    // that wakes the sender late cannot split the read.
     std::thread controller([&] {
         for (int i = 0; i < 5; ++i) {
             far.send(QByteArray(1, char(i)));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    const QByteArray got = link.readUntilQuiet(50);
+    const QByteArray got = link.readUntilQuiet(500);
     controller.join();
     QCOMPARE(got, QByteArray::fromHex("0001020304"));
     // Nothing arrives: the read gives up after the quiet time.
