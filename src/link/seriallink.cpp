@@ -84,6 +84,16 @@ public:
         }
     }
 
+    // Takes in what the driver holds right now, without waiting for the event loop to
+    // notice it.
+    void takeWaitingInput()
+    {
+        if (!m_port || !m_port->isOpen() || deviceStillAnswers())
+            return;
+        closePort();
+        m_link->reportLoss(m_device);
+    }
+
 public slots:
     void pump()
     {
@@ -446,7 +456,15 @@ QByteArray SerialLink::readUntilQuiet(int quietMs)
         }
         if (cut())
             return QByteArray();
-        if (!m_rxCond.wait_until(lock, deadline, [&] { return !m_rx.isEmpty() || cut(); }))
+        if (m_rxCond.wait_until(lock, deadline, [&] { return !m_rx.isEmpty() || cut(); }))
+            continue;
+        // Quiet is judged by what reached this buffer, and on a busy machine the link's
+        // thread may not have been served for all of the quiet time: the port is asked
+        // once more before the line counts as quiet.
+        lock.unlock();
+        runOnLinkThread([this] { m_owner->takeWaitingInput(); });
+        lock.lock();
+        if (m_rx.isEmpty())
             break;
     }
     return cut() ? QByteArray() : out;
