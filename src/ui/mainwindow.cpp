@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QUndoStack>
 
 #include <chrono>
 
@@ -90,6 +91,7 @@ void MainWindow::initVaries()
     // The state table's initial values are the members' initialisers; what is left is
     // the toast window and the lists the views fill.
     toolTip = new ToastTip();
+    undoStack = std::make_unique<QUndoStack>();
     controlBtns = {zPlusBtn, zMinusBtn};
 }
 

@@ -2,6 +2,7 @@
 
 #include "actioninfo.h"
 #include "controllerlink.h"
+#include "frameundo.h"
 #include "jogstate.h"
 #include "taskqueue.h"
 #include "ticker.h"
@@ -31,6 +32,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTableWidgetItem;
+class QUndoStack;
 class DevSlider;
 class KeyDetect;
 class SpinBox;
@@ -38,7 +40,7 @@ class ToastTip;
 
 // The one window: it wires the widgets of the form to the link, the worker and the tick.
 // Its implementation is split by concern over the mw_*.cpp files.
-class MainWindow : public QWidget, public Ui_Form
+class MainWindow : public QWidget, public Ui_Form, private FrameListOwner
 {
     Q_OBJECT
 public:
@@ -153,6 +155,10 @@ public slots:
     bool deleteAllActionConfirm(bool ask);
     void sendActionItemCmd(const ActionInfo &frame);
     void handleReadAngleOver(const QList<int> &values);
+    // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: every change to the frame list is taken back
+    // and made again in turn.
+    void undoEdit();
+    void redoEdit();
     void tableCellChanged(int row, int column);
     void actionSelect(QTableWidgetItem *item);
     void updateSlidersByValue(int index);
@@ -240,20 +246,25 @@ private:
     void finishDurationEdit();
     void fillRow(int row, const ActionInfo &frame);
     void appendFrameRow(const ActionInfo &frame);
+    void fillRows(int first, int count);
     void clearMarker();
+    static bool textEntryHasFocus();
+    bool undoRefused();
+    // The frame list's owner, for the undo commands.
+    void editFrames(const std::function<void(ActionList &)> &edit) override;
+    void framesChanged(const FrameChange &change, int mark) override;
     void openOrIntegrate(bool integrate);
     bool loadActionFile(const QString &path, bool integrate);
     void applyLoadedFrames(const ActionList &frames, bool integrate);
     ActionList actionsSnapshot() const;
-    // The GUI thread's one way to change the frame list: under the lock that the worker's
-    // snapshots take, and after the user's open duration edit has reached the frame it was
-    // typed for.
-    template <typename Edit>
-    void editActions(Edit edit)
+    // Every edit of the frame list goes on the undo stack here, once the user's open duration
+    // edit has reached the frame it was typed for (as a step of its own): `make` builds the
+    // command from the list as it is by then.
+    template <typename Make>
+    void pushEdit(Make make)
     {
         finishDurationEdit();
-        std::lock_guard<std::mutex> lock(actionsMutex);
-        edit(actionsInfo);
+        undoStack->push(make());
     }
     void setRunFace(bool running);
     void setJog(int x, int y, int z);
@@ -300,6 +311,8 @@ private:
     int markerRow = -1;
     // Set while a user's duration edit reaches its frame.
     bool applyingEdit = false;
+    // Every change to the frame list, for undo; kept until the program closes.
+    std::unique_ptr<QUndoStack> undoStack;
     // Set by the worker before it reports a download it refused to start because the group
     // cannot be stored whole, so the notice can say why.
     std::atomic<bool> downloadRefused{false};

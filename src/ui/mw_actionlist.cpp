@@ -8,13 +8,16 @@
 #include "protocol.h"
 
 #include <QAbstractItemDelegate>
+#include <QAction>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTableWidget>
+#include <QUndoStack>
 
 #include <limits>
 
@@ -111,6 +114,23 @@ private:
     Qt::Alignment m_alignment;
 };
 
+// Holds the table's painting while many cells are made, and repaints it once after.
+class QuietRepaint
+{
+public:
+    explicit QuietRepaint(QTableWidget *table) : m_table(table) { m_table->setUpdatesEnabled(false); }
+    ~QuietRepaint()
+    {
+        m_table->setUpdatesEnabled(true);
+        m_table->viewport()->update();
+    }
+    QuietRepaint(const QuietRepaint &) = delete;
+    QuietRepaint &operator=(const QuietRepaint &) = delete;
+
+private:
+    QTableWidget *m_table;
+};
+
 // Writes a number into a cell, reusing the cell that is there.
 void setCellNumber(QTableWidget *table, int row, int column, qint64 value, Qt::ItemFlags flags)
 {
@@ -155,13 +175,29 @@ void MainWindow::initActionListSignals()
     connect(tableWidget, &QTableWidget::cellClicked, this, &MainWindow::tableCellChanged);
     connect(tableWidget, &QTableWidget::itemClicked, this, &MainWindow::actionSelect);
     connect(tableWidget, &QTableWidget::cellChanged, this, &MainWindow::tableChanged);
+
+    // The keys live on the window alone: no button or menu shows them.
+    auto *undo = new QAction(this);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, &MainWindow::undoEdit);
+    auto *redo = new QAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(redo, &QAction::triggered, this, &MainWindow::redoEdit);
+    QWidget::addActions({undo, redo});
 }
 
 // ---- the frame list shared with the worker ----
 
-// The GUI thread is the only writer of the frame list and changes it only through
-// `editActions`, under `actionsMutex`, so its own reads need no lock. A task takes its copy here; the copy
-// shares the data until the next edit, so editing a long list costs no copy per edit.
+// The GUI thread is the only writer of the frame list and changes it only here, through
+// the undo commands, under `actionsMutex`, so its own reads need no lock. A task takes its
+// copy in `actionsSnapshot`; the copy shares the data until the next edit, so editing a
+// long list costs no copy per edit.
+void MainWindow::editFrames(const std::function<void(ActionList &)> &edit)
+{
+    std::lock_guard<std::mutex> lock(actionsMutex);
+    edit(actionsInfo);
+}
+
 ActionList MainWindow::actionsSnapshot() const
 {
     std::lock_guard<std::mutex> lock(actionsMutex);
@@ -274,41 +310,90 @@ void MainWindow::setSelectCurrentRow(int row)
     static const QIcon marker(QStringLiteral(":/images/index.png"));
     item->setIcon(marker);
     markerRow = row;
-    tableWidget->selectRow(row);
+    // The row alone, whatever keys are held: the table's own row selection would toggle
+    // with Ctrl held and stretch a range with Shift, as the keys of undo and redo are.
+    tableWidget->selectionModel()->setCurrentIndex(
+        tableWidget->model()->index(row, kMarkerColumn),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-// Rows already there are rewritten in place. While the new cells are made, the model
-// stays quiet: one repaint at the end replaces a change notice per cell.
+// Fills rows made empty or rewritten in a batch. While the new cells are made, the model
+// stays quiet: one repaint at the end (`QuietRepaint`) replaces a change notice per cell.
+void MainWindow::fillRows(int first, int count)
+{
+    const QSignalBlocker quietModel(tableWidget->model());
+    for (int row = first; row < first + count; ++row)
+        fillRow(row, actionsInfo.at(row));
+}
+
+// Rows already there are rewritten in place.
 void MainWindow::updateTableByActions()
 {
-    const int rows = actionsInfo.size();
-    tableWidget->setUpdatesEnabled(false);
     {
-        const QSignalBlocker quiet = quietTable();
-        clearMarker();
-        tableWidget->setRowCount(rows);
-        const QSignalBlocker quietModel(tableWidget->model());
-        for (int row = 0; row < rows; ++row)
-            fillRow(row, actionsInfo.at(row));
+        const QuietRepaint quietPaint(tableWidget);
+        {
+            const QSignalBlocker quiet = quietTable();
+            clearMarker();
+            tableWidget->setRowCount(actionsInfo.size());
+        }
+        fillRows(0, actionsInfo.size());
     }
-    tableWidget->setUpdatesEnabled(true);
-    tableWidget->viewport()->update();
     setSelectCurrentRow(0);
 }
 
+// The table follows a change of the frame list row for row, so an edit of a long list
+// touches only the rows it changed (and the numbers below an inserted or removed row).
+void MainWindow::framesChanged(const FrameChange &change, int mark)
+{
+    switch (change.kind) {
+    case FrameChange::Rewritten:
+        for (int row = change.first; row < change.first + change.count; ++row)
+            updateActionArgs(row);
+        break;
+    case FrameChange::Inserted: {
+        {
+            const QuietRepaint quietPaint(tableWidget);
+            {
+                const QSignalBlocker quiet = quietTable();
+                tableWidget->model()->insertRows(change.first, change.count);
+            }
+            fillRows(change.first, change.count);
+        }
+        if (markerRow >= change.first)
+            markerRow += change.count;
+        if (change.first + change.count < actionsInfo.size())
+            updateIndexs();
+        break;
+    }
+    case FrameChange::Removed: {
+        if (markerRow >= change.first + change.count)
+            markerRow -= change.count;
+        else if (markerRow >= change.first)
+            markerRow = -1;
+        {
+            const QSignalBlocker quiet = quietTable();
+            tableWidget->model()->removeRows(change.first, change.count);
+        }
+        if (change.first < actionsInfo.size())
+            updateIndexs();
+        break;
+    }
+    case FrameChange::Replaced:
+        updateTableByActions();
+        break;
+    }
+    if (mark != kKeepMark)
+        setSelectCurrentRow(mark);
+    updateTotalDuration();
+}
+
 // ---- edits ----
+// Each edit is one undo command, which changes the list and lets the table follow.
 
 void MainWindow::appendFrameRow(const ActionInfo &frame)
 {
-    const int row = tableWidget->rowCount();
-    {
-        const QSignalBlocker quiet = quietTable();
-        tableWidget->setRowCount(row + 1);
-    }
-    editActions([&](ActionList &list) { list.append(frame); });
-    fillRow(row, frame);
-    setSelectCurrentRow(row);
-    updateTotalDuration();
+    const int row = actionsInfo.size();
+    pushEdit([&] { return new frameundo::InsertFrames(*this, row, {frame}, {markerRow, row}); });
 }
 
 void MainWindow::addAction()
@@ -320,6 +405,7 @@ void MainWindow::addAction()
     appendFrameRow(frame);
 }
 
+// The marker stays where it is.
 void MainWindow::updateAction()
 {
     const int row = tableWidget->currentRow();
@@ -328,9 +414,9 @@ void MainWindow::updateAction()
         || !timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
-    editActions([&](ActionList &list) { list[row] = frame; });
-    updateActionArgs(row);
-    updateTotalDuration();
+    pushEdit([&] {
+        return new frameundo::ReplaceFrame(*this, row, actionsInfo.at(row), frame, {row, kKeepMark});
+    });
 }
 
 // The new frame goes before the current one, and the marker goes with it.
@@ -343,39 +429,22 @@ void MainWindow::insertAction()
     int place = tableWidget->currentRow();
     if (place < 0 || place > actionsInfo.size())
         place = 0;
-    {
-        const QSignalBlocker quiet = quietTable();
-        tableWidget->insertRow(place);
-    }
-    if (markerRow >= place)
-        ++markerRow;
-    editActions([&](ActionList &list) { list.insert(place, frame); });
-    fillRow(place, frame);
-    setSelectCurrentRow(place);
-    updateIndexs();
-    updateTotalDuration();
+    pushEdit([&] { return new frameundo::InsertFrames(*this, place, {frame}, {markerRow, place}); });
 }
 
+// The frame that followed takes the marker, or the one before when the last went.
 void MainWindow::deleteAction()
 {
     if (runningOnline.load())
         return;
     const int row = tableWidget->currentRow();
-    if (row >= 0 && row < actionsInfo.size()) {
-        if (markerRow == row)
-            markerRow = -1;
-        else if (markerRow > row)
-            --markerRow;
-        {
-            const QSignalBlocker quiet = quietTable();
-            tableWidget->removeRow(row);
-        }
-        editActions([&](ActionList &list) { list.removeAt(row); });
-        if (!actionsInfo.isEmpty())
-            setSelectCurrentRow(row < actionsInfo.size() ? row : row - 1);
+    if (row < 0 || row >= actionsInfo.size()) {
+        updateIndexs();
+        updateTotalDuration();
+        return;
     }
-    updateIndexs();
-    updateTotalDuration();
+    const int next = row < actionsInfo.size() - 1 ? row : row - 1;
+    pushEdit([&] { return new frameundo::RemoveFrame(*this, row, actionsInfo.at(row), {row, next}); });
 }
 
 void MainWindow::deleteAllAction()
@@ -389,13 +458,10 @@ bool MainWindow::deleteAllActionConfirm(bool ask)
         && !dialogs::question(this, tr_(QStringLiteral("delete_tip")),
                               tr_(QStringLiteral("delete_confirm"))))
         return false;
-    {
-        const QSignalBlocker quiet = quietTable();
-        tableWidget->setRowCount(0);
-    }
-    markerRow = -1;
-    editActions([](ActionList &list) { list.clear(); });
-    updateTotalDuration();
+    if (actionsInfo.isEmpty())
+        updateTotalDuration();
+    else
+        pushEdit([&] { return new frameundo::ReplaceList(*this, actionsInfo, {}, {markerRow, -1}); });
     return true;
 }
 
@@ -404,10 +470,7 @@ void MainWindow::moveUpAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row <= 0 || row >= actionsInfo.size())
         return;
-    editActions([&](ActionList &list) { std::swap(list[row], list[row - 1]); });
-    updateActionArgs(row);
-    updateActionArgs(row - 1);
-    setSelectCurrentRow(row - 1);
+    pushEdit([&] { return new frameundo::SwapFrames(*this, row - 1, {row, row - 1}); });
 }
 
 void MainWindow::moveDownAction()
@@ -415,10 +478,33 @@ void MainWindow::moveDownAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row < 0 || row >= actionsInfo.size() - 1)
         return;
-    editActions([&](ActionList &list) { std::swap(list[row], list[row + 1]); });
-    updateActionArgs(row);
-    updateActionArgs(row + 1);
-    setSelectCurrentRow(row + 1);
+    pushEdit([&] { return new frameundo::SwapFrames(*this, row, {row, row + 1}); });
+}
+
+// ---- undo and redo ----
+
+// Refused as the edits of the same kind are during an online run, and left to a text
+// entry that has the focus, whose own keys they then are. A duration editor open without
+// the focus is finished first, as a step of its own, so that no edit lands in the middle
+// of an undo.
+bool MainWindow::undoRefused()
+{
+    if (runningOnline.load() || textEntryHasFocus())
+        return true;
+    finishDurationEdit();
+    return false;
+}
+
+void MainWindow::undoEdit()
+{
+    if (!undoRefused())
+        undoStack->undo();
+}
+
+void MainWindow::redoEdit()
+{
+    if (!undoRefused())
+        undoStack->redo();
 }
 
 // ---- table events ----
@@ -457,8 +543,11 @@ void MainWindow::tableChanged(int row, int column)
     const QScopedValueRollback<bool> applying(applyingEdit, true);
     const QTableWidgetItem *item = tableWidget->item(row, column);
     const std::optional<qint64> duration = item ? parseWholeNumber(item->text()) : std::nullopt;
-    if (duration)
-        editActions([&](ActionList &list) { list[row].duration = *duration; });
+    const qint64 before = actionsInfo.at(row).duration;
+    if (duration && *duration != before) {
+        undoStack->push(new frameundo::EditDuration(*this, row, before, *duration, {row, kKeepMark}));
+        return;
+    }
     updateActionArgs(row);
     updateTotalDuration();
 }

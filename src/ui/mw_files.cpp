@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QUndoStack>
 
 void MainWindow::initFileSignals()
 {
@@ -112,16 +113,15 @@ bool MainWindow::openActionFileUpdate(const QByteArray &text, bool integrate)
 }
 
 // Called only once the whole file has been read. Opening replaces the list without asking;
-// the table keeps its rows, which the rebuild rewrites in place rather than dropping every
-// cell only to make it again.
+// either way the loaded frames are one step to undo, and row 0 takes the marker.
 void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
 {
-    editActions([&](ActionList &list) {
-        if (integrate)
-            list += frames;
-        else
-            list = frames;
-    });
-    updateTableByActions();
-    updateTotalDuration();
+    if (frames.isEmpty() && (integrate || actionsInfo.isEmpty())) {
+        setSelectCurrentRow(0);
+        updateTotalDuration();
+    } else if (integrate) {
+        pushEdit([&] { return new frameundo::InsertFrames(*this, actionsInfo.size(), frames, {markerRow, 0}); });
+    } else {
+        pushEdit([&] { return new frameundo::ReplaceList(*this, actionsInfo, frames, {markerRow, 0}); });
+    }
 }

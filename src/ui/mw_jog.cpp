@@ -27,13 +27,14 @@ const QString kZPressedStyle = QStringLiteral(
     "color: rgb(255, 255, 255); font-family: \"Microsoft YaHei\"; font-size: 16px; "
     "font-weight: bold;}");
 
-bool textEntryHasFocus()
+} // namespace
+
+// Keys typed into a text entry are the entry's own, not the window's.
+bool MainWindow::textEntryHasFocus()
 {
     QWidget *focus = QApplication::focusWidget();
     return qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
 }
-
-} // namespace
 
 void MainWindow::initJogSignals()
 {

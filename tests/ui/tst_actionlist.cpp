@@ -4,6 +4,7 @@
 #include "editorsupport.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -136,6 +137,8 @@ private slots:
     void markerColumnRecalls();
     void markingTouchesOnlyOldAndNewMarker_data();
     void markingTouchesOnlyOldAndNewMarker();
+    void markingIgnoresHeldModifiers_data();
+    void markingIgnoresHeldModifiers();
     void readAngle_data();
     void readAngle();
     void readAngleNeedsOpenPort();
@@ -781,6 +784,42 @@ void TestActionList::markingTouchesOnlyOldAndNewMarker()
     QCOMPARE(markerRow(w), to < frames.size() ? to : -1);
     if (to < frames.size())
         VERIFY_TABLE(w);
+}
+
+// A mark selects its whole row alone whatever keys are held meanwhile: Ctrl held would make
+// it toggle into the old selection, Shift stretch a range up to it. The keys of undo and
+// redo are held exactly while the marker moves, and a run marks rows at any moment.
+void TestActionList::markingIgnoresHeldModifiers_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Ctrl") << Qt::Key_Control << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("Shift") << Qt::Key_Shift << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Ctrl and Shift") << Qt::Key_Shift
+                                    << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+void TestActionList::markingIgnoresHeldModifiers()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    appendFrames(w, listOf(5));
+    w.setSelectCurrentRow(1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyPress(w.tableWidget, key, modifiers);
+    QCOMPARE(QApplication::keyboardModifiers(), modifiers);
+    for (int row : {3, 0, 4}) {
+        w.setSelectCurrentRow(row);
+        QCOMPARE(markerRow(w), row);
+        QCOMPARE(w.tableWidget->currentRow(), row);
+        VERIFY_TABLE(w);
+    }
+    QTest::keyRelease(w.tableWidget, key, Qt::NoModifier);
 }
 
 // "Read angles": a reply of at least 22 bytes appends a frame with the positions as read
