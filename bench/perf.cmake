@@ -22,3 +22,7 @@ target_link_libraries(bench_linklag PRIVATE vexlo_ui armsim)
 add_executable(vexlo-shot screenshot/window_shot.cpp)
 target_link_libraries(vexlo-shot PRIVATE vexlo_ui)
 target_include_directories(vexlo-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# Memory and time of undo on a long list: a 100,000-frame file opened and taken back.
+add_executable(bench_undo bench_undo.cpp benchframes.h benchstats.h)
+target_link_libraries(bench_undo PRIVATE vexlo_ui)

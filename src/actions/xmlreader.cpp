@@ -48,6 +48,8 @@ public:
                               .arg(durations.size()));
         LoadResult r;
         r.status = LoadResult::Loaded;
+        // Exactly as long as the file: the list lives on in the undo history at this size.
+        r.frames.reserve(durations.size());
         r.frames.resize(durations.size());
         for (int i = 0; i < durations.size(); ++i) {
             r.frames[i].duration = durations.at(i);
