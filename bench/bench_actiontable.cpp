@@ -5,8 +5,8 @@
 // frame must not depend on the length of the list.
 #include "actionfile.h"
 #include "benchframes.h"
-#include "controllerlink.h"
 #include "mainwindow.h"
+#include "nolink.h"
 #include "windowdriver.h"
 
 #include <QApplication>
@@ -19,20 +19,6 @@
 #include <memory>
 
 namespace {
-
-// A link with no device behind it: the window under measurement writes nothing.
-class NoLink : public ControllerLink
-{
-public:
-    bool open(const QString &, QString *) override { return false; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    bool writeFrame(const QByteArray &, QString *) override { return false; }
-    void waitForWritten() override {}
-    void discardInput() override {}
-    QByteArray readUntilQuiet(int) override { return QByteArray(); }
-    void shutDown() override {}
-};
 
 // Shown, as the user has it: a visible table repaints and lays out what changes.
 std::unique_ptr<MainWindow> makeWindow()

@@ -14,9 +14,9 @@
 #include "actionfile.h"
 #include "benchframes.h"
 #include "benchstats.h"
-#include "controllerlink.h"
 #include "frameundo.h"
 #include "mainwindow.h"
+#include "nolink.h"
 #include "windowdriver.h"
 
 #include <QApplication>
@@ -31,20 +31,6 @@
 #include <vector>
 
 namespace {
-
-// A link with no device behind it: nothing is written anywhere.
-class NoLink : public ControllerLink
-{
-public:
-    bool open(const QString &, QString *) override { return false; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    bool writeFrame(const QByteArray &, QString *) override { return false; }
-    void waitForWritten() override {}
-    void discardInput() override {}
-    QByteArray readUntilQuiet(int) override { return QByteArray(); }
-    void shutDown() override {}
-};
 
 // The frame list alone, with nothing to show it.
 class BareList : public FrameListOwner

@@ -24,5 +24,5 @@ target_link_libraries(vexlo-shot PRIVATE vexlo_ui)
 target_include_directories(vexlo-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Memory and time of undo on a long list: a 100,000-frame file opened and taken back.
-add_executable(bench_undo bench_undo.cpp benchframes.h benchstats.h)
+add_executable(bench_undo bench_undo.cpp benchframes.h benchstats.h nolink.h)
 target_link_libraries(bench_undo PRIVATE vexlo_ui)

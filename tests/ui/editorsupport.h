@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSet>
+#include <QSlider>
 #include <QTableWidget>
 
 #include <array>
@@ -25,6 +26,35 @@ inline ActionInfo frame(qint64 duration, std::array<int, 6> positions)
     f.duration = duration;
     f.servoPos = positions;
     return f;
+}
+
+// Frame i of a list built by a test: duration 100 * (i + 1), positions d+1 .. d+6.
+inline ActionInfo listFrame(qint64 duration)
+{
+    const int d = int(duration);
+    return frame(duration, {d + 1, d + 2, d + 3, d + 4, d + 5, d + 6});
+}
+
+inline ActionList listOf(int count)
+{
+    ActionList frames;
+    for (int i = 0; i < count; ++i)
+        frames << listFrame(100 * (i + 1));
+    return frames;
+}
+
+inline void setSliders(MainWindow &w, const std::array<int, 6> &pose)
+{
+    const QList<QSlider *> sliders{w.slider_servo1, w.slider_servo2, w.slider_servo3,
+                                   w.slider_servo4, w.slider_servo5, w.slider_servo6};
+    for (int i = 0; i < 6; ++i)
+        sliders[i]->setValue(pose[size_t(i)]);
+}
+
+inline void clickCell(MainWindow &w, int row, int column)
+{
+    const QRect cell = w.tableWidget->visualRect(w.tableWidget->model()->index(row, column));
+    QTest::mouseClick(w.tableWidget->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
 // Appends a frame holding exactly these values, through the read-back path, which keeps

@@ -22,23 +22,8 @@ namespace {
 constexpr int kMove = 3;
 constexpr int kReadAngle = 13;
 
-// Frame i of a list built here: duration 100 * (i + 1), positions d+1 .. d+6. The frame
-// made from the sliders in a case has duration 900 and kSliderPose.
-ActionInfo listFrame(qint64 duration)
-{
-    const int d = int(duration);
-    return frame(duration, {d + 1, d + 2, d + 3, d + 4, d + 5, d + 6});
-}
-
+// The frame made from the sliders in a case has duration 900 and kSliderPose.
 const std::array<int, 6> kSliderPose{{300, 400, 500, 600, 700, 800}};
-
-ActionList listOf(int count)
-{
-    ActionList frames;
-    for (int i = 0; i < count; ++i)
-        frames << listFrame(100 * (i + 1));
-    return frames;
-}
 
 QString durationsOf(const ActionList &frames)
 {
@@ -46,14 +31,6 @@ QString durationsOf(const ActionList &frames)
     for (const ActionInfo &f : frames)
         out << QString::number(f.duration);
     return out.join(QLatin1Char(' '));
-}
-
-void setSliders(MainWindow &w, const std::array<int, 6> &pose)
-{
-    const QList<QSlider *> sliders{w.slider_servo1, w.slider_servo2, w.slider_servo3,
-                                   w.slider_servo4, w.slider_servo5, w.slider_servo6};
-    for (int i = 0; i < 6; ++i)
-        sliders[i]->setValue(pose[size_t(i)]);
 }
 
 std::array<int, 6> sliderValues(const MainWindow &w)
@@ -93,17 +70,6 @@ void press(MainWindow &w, const QString &op)
         w.Button_MoveDownAction->click();
     else
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + op));
-}
-
-QPoint cellCentre(const MainWindow &w, int row, int column)
-{
-    return w.tableWidget->visualRect(w.tableWidget->model()->index(row, column)).center();
-}
-
-void clickCell(MainWindow &w, int row, int column)
-{
-    QTest::mouseClick(w.tableWidget->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      cellCentre(w, row, column));
 }
 
 } // namespace

@@ -21,32 +21,6 @@ namespace {
 constexpr int kMove = 3;
 constexpr int kReadAngle = 13;
 
-ActionInfo listFrame(qint64 duration)
-{
-    const int d = int(duration);
-    return frame(duration, {d + 1, d + 2, d + 3, d + 4, d + 5, d + 6});
-}
-
-ActionList listOf(int count)
-{
-    ActionList frames;
-    for (int i = 0; i < count; ++i)
-        frames << listFrame(100 * (i + 1));
-    return frames;
-}
-
-QList<QSlider *> sliders(const MainWindow &w)
-{
-    return {w.slider_servo1, w.slider_servo2, w.slider_servo3,
-            w.slider_servo4, w.slider_servo5, w.slider_servo6};
-}
-
-void clickCell(MainWindow &w, int row, int column)
-{
-    const QRect cell = w.tableWidget->visualRect(w.tableWidget->model()->index(row, column));
-    QTest::mouseClick(w.tableWidget->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-}
-
 // The keys, sent as the user types them to whatever has the focus.
 void undoKey(QWidget *target)
 {
@@ -161,8 +135,7 @@ void TestActionUndo::eachEdit()
     appendFrames(w, listOf(count));
     if (current >= 0)
         w.setSelectCurrentRow(current);
-    for (int i = 0; i < 6; ++i)
-        sliders(w)[i]->setValue(600 + 100 * i);
+    setSliders(w, {{600, 700, 800, 900, 1000, 1100}});
     w.lineEdit_time->setText(QStringLiteral("900"));
     const std::array<int, 6> read{{1400, 1300, 1200, 1100, 1000, 900}};
     h.link->setReplier([read](const QByteArray &f) {
@@ -297,7 +270,8 @@ void TestActionUndo::randomEditsUndoneAndRedone()
         const int rows = w.actions().size();
         if (rows > 0 && below(4) == 0)
             w.setSelectCurrentRow(below(rows));
-        for (QSlider *slider : sliders(w))
+        for (QSlider *slider : {w.slider_servo1, w.slider_servo2, w.slider_servo3,
+                                w.slider_servo4, w.slider_servo5, w.slider_servo6})
             slider->setValue(slider->minimum() + below(slider->maximum() - slider->minimum() + 1));
         w.lineEdit_time->setText(QString::number(below(5000)));
 
