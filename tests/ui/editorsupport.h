@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSet>
 #include <QSlider>
 #include <QTableWidget>
@@ -49,6 +50,21 @@ inline void setSliders(MainWindow &w, const std::array<int, 6> &pose)
                                    w.slider_servo4, w.slider_servo5, w.slider_servo6};
     for (int i = 0; i < 6; ++i)
         sliders[i]->setValue(pose[size_t(i)]);
+}
+
+// The button of an edit that takes no answer: "add", "insert", "update", "delete", "up"
+// or "down"; null for any other name.
+inline QPushButton *editButton(const MainWindow &w, const QString &op)
+{
+    const QList<QPair<const char *, QPushButton *>> buttons{
+        {"add", w.Button_AddAction},     {"insert", w.Button_InsertAction},
+        {"update", w.Button_UpdateAction}, {"delete", w.Button_DelectAction},
+        {"up", w.Button_MoveUpAction},   {"down", w.Button_MoveDownAction}};
+    for (const auto &named : buttons) {
+        if (op == QLatin1String(named.first))
+            return named.second;
+    }
+    return nullptr;
 }
 
 inline void clickCell(MainWindow &w, int row, int column)

@@ -56,20 +56,10 @@ void makeCurrent(MainWindow &w, int row, int markedBefore)
 
 void press(MainWindow &w, const QString &op)
 {
-    if (op == QLatin1String("add"))
-        w.Button_AddAction->click();
-    else if (op == QLatin1String("insert"))
-        w.Button_InsertAction->click();
-    else if (op == QLatin1String("update"))
-        w.Button_UpdateAction->click();
-    else if (op == QLatin1String("delete"))
-        w.Button_DelectAction->click();
-    else if (op == QLatin1String("up"))
-        w.Button_MoveUpAction->click();
-    else if (op == QLatin1String("down"))
-        w.Button_MoveDownAction->click();
-    else
+    QPushButton *button = editButton(w, op);
+    if (!button)
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + op));
+    button->click();
 }
 
 } // namespace

@@ -143,19 +143,9 @@ void TestActionUndo::eachEdit()
     });
     const Seen before = Seen::of(w);
 
-    if (edit == QLatin1String("add"))
-        w.Button_AddAction->click();
-    else if (edit == QLatin1String("insert"))
-        w.Button_InsertAction->click();
-    else if (edit == QLatin1String("update"))
-        w.Button_UpdateAction->click();
-    else if (edit == QLatin1String("delete"))
-        w.Button_DelectAction->click();
-    else if (edit == QLatin1String("up"))
-        w.Button_MoveUpAction->click();
-    else if (edit == QLatin1String("down"))
-        w.Button_MoveDownAction->click();
-    else if (edit == QLatin1String("delete all")) {
+    if (QPushButton *button = editButton(w, edit)) {
+        button->click();
+    } else if (edit == QLatin1String("delete all")) {
         h.answers << QStringLiteral("yes");
         w.Button_DelectAllAction->click();
     } else if (edit == QLatin1String("open")) {
