@@ -80,6 +80,8 @@ private slots:
     void eachEdit_data();
     void eachEdit();
     void durationEditsOfOneCellFold();
+    void openDurationEditIsAStepOfItsOwn_data();
+    void openDurationEditIsAStepOfItsOwn();
     void randomEditsUndoneAndRedone();
     void thousandStepsDeep();
     void refusedDuringOnlineRun();
@@ -231,6 +233,65 @@ void TestActionUndo::durationEditsOfOneCellFold()
     QCOMPARE(w.actions(), added);
     undoKey(w.tableWidget);
     QCOMPARE(w.actions(), listOf(3));
+    VERIFY_TABLE(w);
+}
+
+// A duration still being typed when another edit comes (a button pressed without taking
+// the focus, a file opened) reaches its frame first, as a step of its own: the first
+// Ctrl+Z takes back the other edit alone, the second the typed duration.
+void TestActionUndo::openDurationEditIsAStepOfItsOwn_data()
+{
+    QTest::addColumn<QString>("edit");
+
+    QTest::newRow("update") << "update";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("move up") << "up";
+    QTest::newRow("insert") << "insert";
+    QTest::newRow("file opened") << "open";
+}
+
+void TestActionUndo::openDurationEditIsAStepOfItsOwn()
+{
+    QFETCH(QString, edit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("two.xml"));
+    QVERIFY(actionfile::saveXmlFile(file, {listFrame(40), listFrame(50)}, 1, nullptr));
+
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    QVERIFY(showWindow(w));
+    appendFrames(w, listOf(3));
+    w.lineEdit_time->setText(QStringLiteral("900"));
+    clickCell(w, 1, 2);
+    w.tableWidget->editItem(w.tableWidget->item(1, 2));
+    auto *editor = qobject_cast<QLineEdit *>(w.tableWidget->indexWidget(w.tableWidget->model()->index(1, 2)));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1700"));
+
+    if (QPushButton *button = editButton(w, edit))
+        button->click();
+    else
+        QVERIFY(w.openxmlActionFileUpdate(file, false));
+    const ActionList after = w.actions();
+    ActionList typed = listOf(3);
+    typed[1].duration = 1700;
+    QVERIFY(after != typed);
+    VERIFY_TABLE(w);
+
+    w.tableWidget->setFocus();
+    QTRY_VERIFY(w.tableWidget->hasFocus());
+    undoKey(w.tableWidget);
+    QCOMPARE(w.actions(), typed);
+    VERIFY_TABLE(w);
+    undoKey(w.tableWidget);
+    QCOMPARE(w.actions(), listOf(3));
+    VERIFY_TABLE(w);
+    redoKey(w.tableWidget, false);
+    redoKey(w.tableWidget, true);
+    QCOMPARE(w.actions(), after);
     VERIFY_TABLE(w);
 }
 
