@@ -89,7 +89,7 @@ void MainWindow::construct()
 void MainWindow::initVaries()
 {
     // The state table's initial values are the members' initialisers; what is left is
-    // the toast window and the lists the views fill.
+    // the toast window, the undo history and the lists the views fill.
     toolTip = new ToastTip();
     undoStack = std::make_unique<QUndoStack>();
     controlBtns = {zPlusBtn, zMinusBtn};
