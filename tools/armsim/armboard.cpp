@@ -1,21 +1,17 @@
 #include "armboard.h"
 
+#include "armpose.h"
+#include "armwire.h"
+
 #include <algorithm>
+
+using armwire::kHeaderSize;
+using armwire::signedByte;
+using armwire::u16;
 
 namespace {
 
-constexpr int kHeaderSize = 4; // 0x55 0x55, length, command
 constexpr quint8 kFirmwareMinor = 1;
-
-int signedByte(char c)
-{
-    return qint8(c);
-}
-
-int u16(const QByteArray &b, int at)
-{
-    return quint8(b.at(at)) | (quint8(b.at(at + 1)) << 8);
-}
 
 QByteArray frameOf(quint8 command, const QByteArray &params)
 {
@@ -95,6 +91,15 @@ ArmBoard::Positions ArmBoard::positions(qint64 nowUs) const
     return p;
 }
 
+bool ArmBoard::isMoving(qint64 nowUs) const
+{
+    if (isPlaying())
+        return true;
+    return std::any_of(m_motion.begin(), m_motion.end(), [nowUs](const Motion &m) {
+        return m.durationUs > 0 && nowUs < m.startUs + m.durationUs && m.from != m.to;
+    });
+}
+
 ArmBoard::Positions ArmBoard::targets() const
 {
     Positions p{};
@@ -144,7 +149,7 @@ QByteArray ArmBoard::angleReply(qint64 nowUs) const
 ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
 {
     advance(nowUs);
-    if (frame.size() < kHeaderSize || quint8(frame.at(2)) + 2 != frame.size())
+    if (!armwire::isWholeFrame(frame))
         return {{}, QStringLiteral("not a whole frame")};
 
     const quint8 command = quint8(frame.at(3));
@@ -187,11 +192,7 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
     case XyzControl:
         if (n != 3)
             return {{}, wrongLength(n, 3)};
-        m_jog.x += signedByte(params.at(0));
-        m_jog.y += signedByte(params.at(1));
-        m_jog.z += signedByte(params.at(2));
-        ++m_jog.steps;
-        return {};
+        return {{}, {}, jogStep(params, nowUs)};
     case GroupRun:
         return {{}, groupRun(params, nowUs)};
     case DeviationSet: {
@@ -238,6 +239,30 @@ QString ArmBoard::multiServoMove(const QByteArray &params, qint64 nowUs)
         const int id = quint8(params.at(3 + 3 * k));
         moveServo(id - 1, u16(params, 4 + 3 * k), timeMs, nowUs);
     }
+    return {};
+}
+
+QString ArmBoard::jogStep(const QByteArray &params, qint64 nowUs)
+{
+    const int dx = signedByte(params.at(0)), dy = signedByte(params.at(1)), dz = signedByte(params.at(2));
+    m_jog.x += dx;
+    m_jog.y += dy;
+    m_jog.z += dz;
+    ++m_jog.steps;
+
+    const Positions here = positions(nowUs);
+    if (!m_jogAim || m_jogAim->positions != here) {
+        const armpose::Pose pose = armpose::poseOf(here, m_servoType);
+        m_jogAim = JogAim{here, pose.tip.x, pose.tip.y, pose.tip.z, pose.handPitch};
+    }
+    const armpose::Point3 aim{m_jogAim->x + dx, m_jogAim->y + dy, m_jogAim->z + dz};
+    const std::optional<Positions> to = armpose::reach(here, m_servoType, aim, m_jogAim->handPitch);
+    if (!to)
+        return QStringLiteral("out of reach: the arm stays");
+    // The gripper and the wrist rotation keep whatever they were doing.
+    for (int i = 2; i < kServoCount; ++i)
+        moveServo(i, (*to)[size_t(i)], 0, nowUs);
+    m_jogAim = JogAim{*to, aim.x, aim.y, aim.z, m_jogAim->handPitch};
     return {};
 }
 

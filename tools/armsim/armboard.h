@@ -6,13 +6,17 @@
 #include <QVector>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 // The controller board's own state and its answers, without any I/O: the caller passes
 // each received frame and the time, and sends back what handle() returns. Times are
 // microseconds on one monotonic clock.
 //
 // Servo positions move linearly from where they are toward their targets over the move
-// time; stored action groups live in 255 slots and one of them can be playing.
+// time; stored action groups live in 255 slots and one of them can be playing. A jog step
+// moves the point between the gripper's jaws along its axis at once (see armpose.h for the
+// arm's shape), unless that point is out of the arm's reach.
 class ArmBoard
 {
 public:
@@ -60,8 +64,13 @@ public:
     };
 
     struct Outcome {
+        Outcome(QByteArray reply = {}, QString problem = {}, QString note = {})
+            : reply(std::move(reply)), problem(std::move(problem)), note(std::move(note))
+        {
+        }
         QByteArray reply;   // empty: the command is not answered
         QString problem;    // empty: the frame was well formed and carried out
+        QString note;       // a well-formed frame that the arm could not carry out, and why
     };
 
     static Positions homePose(int servoType);
@@ -77,6 +86,8 @@ public:
     int servoType() const { return m_servoType; }
 
     Positions positions(qint64 nowUs) const;
+    // True while a servo is on its way or a group is playing.
+    bool isMoving(qint64 nowUs) const;
     Positions targets() const;
     Deviations deviations() const { return m_deviations; }
     StoredGroup storedGroup(int slot) const;
@@ -118,6 +129,7 @@ private:
     QString groupDownload(const QByteArray &params);
     QString groupRun(const QByteArray &params, qint64 nowUs);
     QString deviationStore(const QByteArray &params);
+    QString jogStep(const QByteArray &params, qint64 nowUs);
 
     int m_servoType;
     std::array<Motion, kServoCount> m_motion{};
@@ -125,4 +137,12 @@ private:
     std::array<StoredGroup, kSlotCount> m_slots{};
     Playback m_play;
     Jog m_jog;
+    // Where the last jog step aimed and the positions that took the arm there: a held jog
+    // steps on from the aim, so rounding to whole positions does not drift it off its axis.
+    struct JogAim {
+        Positions positions{};
+        double x = 0, y = 0, z = 0;
+        double handPitch = 0;
+    };
+    std::optional<JogAim> m_jogAim;
 };

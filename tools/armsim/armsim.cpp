@@ -55,6 +55,7 @@ struct ArmSim::Private {
     struct Pending {
         qint64 dueUs = 0;
         QByteArray bytes;
+        int written = 0;
     };
 
     explicit Private(const Options &o) : options(o), board(o.servoType, ArmSim::nowUs()) {}
@@ -77,13 +78,19 @@ struct ArmSim::Private {
     }
     void readIncoming(qint64 now);
     void takeFrames(qint64 now);
+    void takeStray(const QByteArray &stray, qint64 now);
     void onFrame(const QByteArray &frame, qint64 now);
     void pump(qint64 now);
     qint64 nextByteUs() const;
     void writeFlood();
     void logLine(const ReceivedFrame &f);
+    void tell(Traffic::Kind kind, qint64 usec, const QByteArray &bytes, const QString &problem = {},
+              const QString &note = {});
+    // Done with the reply at the front of the line, however much of it went out.
+    void finishReply(qint64 usec);
 
     const Options options;
+    TrafficListener listener; // set before the thread starts, then only read
 
     // Fixed once started.
     QString device;
@@ -129,6 +136,12 @@ ArmSim::ArmSim(Options options) : d(std::make_unique<Private>(options)) {}
 ArmSim::~ArmSim()
 {
     stop();
+}
+
+void ArmSim::setTrafficListener(TrafficListener listener)
+{
+    if (!d->thread.joinable())
+        d->listener = std::move(listener);
 }
 
 bool ArmSim::start(QString *error)
@@ -350,13 +363,37 @@ void ArmSim::Private::readIncoming(qint64 now)
 void ArmSim::Private::takeFrames(qint64 now)
 {
     QByteArray frame;
-    while (splitter.next(&frame))
+    while (splitter.next(&frame)) {
+        takeStray(splitter.takeGarbageBeforeFrame(), now);
         onFrame(frame, now);
-    const QByteArray stray = splitter.takeGarbage();
-    if (!stray.isEmpty()) {
+    }
+    takeStray(splitter.takeGarbage(), now);
+}
+
+void ArmSim::Private::takeStray(const QByteArray &stray, qint64 now)
+{
+    if (stray.isEmpty())
+        return;
+    {
         std::lock_guard<std::mutex> lock(mutex);
         garbage.append(stray);
     }
+    tell(Traffic::Stray, now, stray);
+}
+
+void ArmSim::Private::tell(Traffic::Kind kind, qint64 usec, const QByteArray &bytes, const QString &problem,
+                           const QString &note)
+{
+    if (listener)
+        listener(Traffic{kind, usec, bytes, problem, note});
+}
+
+void ArmSim::Private::finishReply(qint64 usec)
+{
+    const Pending &p = pending.front();
+    if (p.written > 0)
+        tell(Traffic::Replied, usec, p.bytes.left(p.written));
+    pending.pop_front();
 }
 
 void ArmSim::Private::onFrame(const QByteArray &frame, qint64 now)
@@ -366,7 +403,7 @@ void ArmSim::Private::onFrame(const QByteArray &frame, qint64 now)
         std::lock_guard<std::mutex> lock(mutex);
         outcome = board.handle(frame, now);
     }
-    const ReceivedFrame received{now, frame, outcome.problem};
+    const ReceivedFrame received{now, frame, outcome.problem, outcome.note};
     // Logged before it becomes visible, so whoever waits for the frame finds its line.
     logLine(received);
     {
@@ -374,6 +411,7 @@ void ArmSim::Private::onFrame(const QByteArray &frame, qint64 now)
         frames.append(received);
     }
     changed.notify_all();
+    tell(Traffic::Received, now, frame, outcome.problem, outcome.note);
 
     const ShapedReply shaped = shapeReply(outcome.reply, ArmFault(fault.load()), lateMs.load(), rng);
     if (!shaped.bytes.isEmpty())
@@ -393,24 +431,24 @@ void ArmSim::Private::pump(qint64 now)
     while (!pending.empty()) {
         Pending &p = pending.front();
         const qint64 startUs = std::max(p.dueUs, lineFreeUs);
-        const qint64 due = std::min<qint64>(p.bytes.size(), (now - startUs) / kByteTimeUs);
+        const qint64 due = std::min<qint64>(p.bytes.size() - p.written, (now - startUs) / kByteTimeUs);
         if (due <= 0)
             return;
         ssize_t written;
         do {
-            written = ::write(master, p.bytes.constData(), size_t(due));
+            written = ::write(master, p.bytes.constData() + p.written, size_t(due));
         } while (written < 0 && errno == EINTR);
         if (written <= 0) {
             // Nobody takes the bytes (the host's buffer is full): they are lost, as on a wire.
-            pending.pop_front();
+            finishReply(now);
             lineFreeUs = now;
             continue;
         }
         lineFreeUs = startUs + qint64(written) * kByteTimeUs;
-        p.bytes.remove(0, int(written));
+        p.written += int(written);
         // A reply sent whole, or cut short by a full host buffer, is done with.
-        if (p.bytes.isEmpty() || written < due)
-            pending.pop_front();
+        if (p.written == p.bytes.size() || written < due)
+            finishReply(lineFreeUs);
         else
             return;
     }
@@ -561,4 +599,11 @@ int ArmSim::playingSlot() const
 ArmBoard::Jog ArmSim::jog() const
 {
     return d->atNow([](ArmBoard &b, qint64) { return b.jog(); });
+}
+
+ArmSim::Snapshot ArmSim::snapshot() const
+{
+    return d->atNow([this](ArmBoard &b, qint64 now) {
+        return Snapshot{now, b.positions(now), b.servoType(), b.isMoving(now), b.playingSlot(), d->vanished};
+    });
 }

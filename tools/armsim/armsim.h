@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // A stand-in for the arm's controller board on a pseudo-terminal. The host opens
@@ -34,6 +35,29 @@ public:
         qint64 usec = 0;  // steady clock, when the frame's last byte arrived
         QByteArray bytes;
         QString problem;  // empty when the board accepted the frame
+        QString note;     // a frame taken but not carried out (a jog out of reach)
+    };
+
+    // What went over the line, one item per received frame, per reply sent and per run of
+    // received bytes that were not part of any frame.
+    struct Traffic {
+        enum Kind { Received, Replied, Stray };
+        Kind kind = Received;
+        qint64 usec = 0; // steady clock: the frame's or reply's last byte, or when the bytes were given up
+        QByteArray bytes;
+        QString problem;
+        QString note;
+    };
+    using TrafficListener = std::function<void(const Traffic &)>;
+
+    // The board as it stands at one moment, read in one look.
+    struct Snapshot {
+        qint64 usec = 0;
+        ArmBoard::Positions positions{};
+        int servoType = 0;
+        bool moving = false;
+        int playingSlot = -1;
+        bool vanished = false;
     };
 
     static constexpr int kByteTimeUs = 1042;       // one byte at 9600 baud, 8N1
@@ -46,6 +70,10 @@ public:
     ~ArmSim();
     ArmSim(const ArmSim &) = delete;
     ArmSim &operator=(const ArmSim &) = delete;
+
+    // Called on the simulator's own thread for every item of traffic, outside its lock;
+    // set it before start().
+    void setTrafficListener(TrafficListener listener);
 
     bool start(QString *error = nullptr);
     void stop();
@@ -77,6 +105,7 @@ public:
     bool isPlaying() const;
     int playingSlot() const;
     ArmBoard::Jog jog() const;
+    Snapshot snapshot() const;
 
     static qint64 nowUs();
 

@@ -54,6 +54,11 @@ void FrameSplitter::dropPartial()
 QByteArray FrameSplitter::takeGarbage()
 {
     skipGarbage();
+    return takeGarbageBeforeFrame();
+}
+
+QByteArray FrameSplitter::takeGarbageBeforeFrame()
+{
     QByteArray out;
     out.swap(m_garbage);
     return out;

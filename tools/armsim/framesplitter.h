@@ -25,6 +25,10 @@ public:
     // Garbage set aside since the last call.
     QByteArray takeGarbage();
 
+    // Garbage set aside so far without looking further: after next() has given a frame,
+    // the bytes that came before that frame on the line.
+    QByteArray takeGarbageBeforeFrame();
+
 private:
     void skipGarbage();
 

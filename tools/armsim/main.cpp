@@ -1,6 +1,8 @@
 // vexlo-armsim: a simulated arm controller on a pseudo-terminal, for working without the
 // arm. It prints "<device>" (or "<device> <link>" with --link) on one line and runs until
-// SIGINT or SIGTERM. SIGUSR1 pulls the cable (see ArmSim::vanish).
+// SIGINT or SIGTERM. SIGUSR1 pulls the cable (see ArmSim::vanish). With --view it also
+// opens a window that shows the arm moving and what it was told; closing the window turns
+// the simulated arm off.
 //
 // While it runs it takes commands on standard input, one a line:
 //   fault <name>      none, silent, garbage-before, garbage-instead, short, late, flood
@@ -10,17 +12,20 @@
 //   quit
 
 #include "armsim.h"
+#include "simwindow.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -84,11 +89,26 @@ bool runCommand(ArmSim &sim, const QString &line, QTextStream &err)
     return true;
 }
 
+// The window needs a display, so the kind of application is chosen before the options
+// are parsed; without --view the simulator needs none.
+bool wantsView(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--view") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsView(argc, argv))
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vexlo-armsim"));
 
     QCommandLineParser parser;
@@ -100,8 +120,9 @@ int main(int argc, char **argv)
     const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("Misbehave from the start: %1.").arg(armFaultNames().join(QStringLiteral(", "))), QStringLiteral("name"), QStringLiteral("none"));
     const QCommandLineOption lateOpt(QStringLiteral("late-ms"), QStringLiteral("Delay of the late fault (default %1).").arg(ArmSim::kDefaultLateMs), QStringLiteral("ms"));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Print every received frame on standard error."));
-    parser.addOptions({linkOpt, typeOpt, logOpt, faultOpt, lateOpt, verboseOpt});
-    parser.process(app);
+    const QCommandLineOption viewOpt(QStringLiteral("view"), QStringLiteral("Open a window that shows the arm and what it was told."));
+    parser.addOptions({linkOpt, typeOpt, logOpt, faultOpt, lateOpt, verboseOpt, viewOpt});
+    parser.process(*app);
 
     QTextStream err(stderr);
     ArmSim::Options options;
@@ -131,6 +152,9 @@ int main(int argc, char **argv)
     ArmSim sim(options);
     sim.setFault(fault);
     sim.setLateDelayMs(lateMs);
+    std::unique_ptr<SimWindow> window;
+    if (parser.isSet(viewOpt))
+        window = std::make_unique<SimWindow>(sim);
     QString error;
     if (!sim.start(&error)) {
         err << "vexlo-armsim: " << error << Qt::endl;
@@ -143,47 +167,58 @@ int main(int argc, char **argv)
         out << ' ' << options.linkPath;
     out << Qt::endl;
 
+    // The pulled cable and a servo type changed on standard input show in the window too.
+    const auto redraw = [&] {
+        if (window)
+            window->refresh();
+    };
+
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        char sig = 0;
+        bool quit = false;
+        while (::read(g_signalPipe[0], &sig, 1) == 1) {
+            if (sig == SIGUSR1)
+                sim.vanish();
+            else
+                quit = true;
+        }
+        redraw();
+        if (quit)
+            QCoreApplication::quit();
+    });
+
+    // Started with standard input closed there is nothing to watch.
+    std::unique_ptr<QSocketNotifier> inputNotifier;
     QByteArray input;
-    bool stdinOpen = true;
-    for (;;) {
-        pollfd fds[2] = {{g_signalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (::poll(fds, stdinOpen ? 2 : 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (fds[0].revents & POLLIN) {
-            char sig = 0;
-            bool quit = false;
-            while (::read(g_signalPipe[0], &sig, 1) == 1) {
-                if (sig == SIGUSR1)
-                    sim.vanish();
-                else
-                    quit = true;
-            }
-            if (quit)
-                break;
-        }
-        if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (::fcntl(STDIN_FILENO, F_GETFD) != -1) {
+        inputNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(inputNotifier.get(), &QSocketNotifier::activated, [&] {
             char buf[512];
             const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
             if (n <= 0) {
-                // No more commands (for instance started with stdin closed); keep serving.
-                stdinOpen = false;
-                continue;
+                // No more commands (for instance started with stdin at its end); keep serving.
+                inputNotifier->setEnabled(false);
+                return;
             }
             input.append(buf, int(n));
-            bool quit = false;
             int eol;
-            while (!quit && (eol = input.indexOf('\n')) >= 0) {
+            while ((eol = input.indexOf('\n')) >= 0) {
                 const QString line = QString::fromLocal8Bit(input.left(eol));
                 input.remove(0, eol + 1);
-                quit = !runCommand(sim, line, err);
+                if (!runCommand(sim, line, err)) {
+                    QCoreApplication::quit();
+                    return;
+                }
+                redraw();
             }
-            if (quit)
-                break;
-        }
+        });
     }
+
+    if (window)
+        window->show();
+    app->exec();
+    // The simulator's thread ends before the window that listens to it.
     sim.stop();
     return 0;
 }

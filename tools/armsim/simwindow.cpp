@@ -1,0 +1,208 @@
+#include "simwindow.h"
+
+#include "armpose.h"
+#include "armtraffic.h"
+#include "armview.h"
+#include "trafficmodel.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+// Shared with the simulator's thread: it may still be telling while the window goes, so
+// the window unhooks itself here rather than leaving the thread a dangling pointer.
+struct SimWindow::Inbox {
+    std::mutex mutex;
+    QVector<ArmSim::Traffic> items;
+    SimWindow *window = nullptr;
+
+    void put(const ArmSim::Traffic &t)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!window)
+            return;
+        items.append(t);
+        // One call on the way at a time; it takes everything that gathered meanwhile.
+        if (items.size() == 1)
+            QMetaObject::invokeMethod(window, &SimWindow::takeTraffic, Qt::QueuedConnection);
+    }
+
+    QVector<ArmSim::Traffic> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QVector<ArmSim::Traffic> out;
+        out.swap(items);
+        return out;
+    }
+};
+
+SimWindow::SimWindow(ArmSim &sim, QWidget *parent)
+    : QWidget(parent),
+      m_sim(sim),
+      m_inbox(std::make_shared<Inbox>()),
+      m_view(new ArmView(this)),
+      m_status(new QLabel(this)),
+      m_pause(new QPushButton(this)),
+      m_table(new QTableView(this)),
+      m_model(new TrafficModel(ArmSim::nowUs(), this))
+{
+    setWindowTitle(tr("Simulated arm on %1").arg(sim.portPath().isEmpty() ? tr("no device") : sim.portPath()));
+
+    m_inbox->window = this;
+    sim.setTrafficListener([inbox = m_inbox](const ArmSim::Traffic &t) { inbox->put(t); });
+
+    auto *clear = new QPushButton(tr("Clear"), this);
+    auto *save = new QPushButton(tr("Save as CSV…"), this);
+    m_pause->setCheckable(true);
+    updatePauseButton();
+    connect(m_pause, &QPushButton::toggled, this, &SimWindow::setPaused);
+    connect(clear, &QPushButton::clicked, this, &SimWindow::clearTraffic);
+    connect(save, &QPushButton::clicked, this, &SimWindow::saveTrafficAs);
+
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    // Rows of one height need no measuring, which keeps a long list cheap.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    const int em = fontMetrics().horizontalAdvance(QLatin1Char('m'));
+    const int widths[] = {6, 7, 15, 28, 12};
+    for (int c = 0; c < TrafficModel::Bytes; ++c)
+        m_table->setColumnWidth(c, widths[c] * em);
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(m_status, 1);
+    controls->addWidget(m_pause);
+    controls->addWidget(clear);
+    controls->addWidget(save);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_view, 3);
+    layout->addLayout(controls);
+    layout->addWidget(m_table, 2);
+
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    m_frameTimer.setInterval(kFrameIntervalMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &SimWindow::refresh);
+    refresh();
+}
+
+SimWindow::~SimWindow()
+{
+    std::lock_guard<std::mutex> lock(m_inbox->mutex);
+    m_inbox->window = nullptr;
+}
+
+void SimWindow::refresh()
+{
+    const ArmSim::Snapshot now = m_sim.snapshot();
+    m_view->setPose(armpose::poseOf(now.positions, now.servoType));
+    showStatus(now);
+    if (now.moving && !now.vanished)
+        m_frameTimer.start();
+    else
+        m_frameTimer.stop();
+}
+
+void SimWindow::showStatus(const ArmSim::Snapshot &s)
+{
+    QString text;
+    if (s.vanished)
+        text = tr("Cable pulled: the arm stays where it was");
+    else if (s.playingSlot >= 0)
+        text = tr("Playing the group in slot %1").arg(s.playingSlot);
+    else if (s.moving)
+        text = tr("Moving");
+    else
+        text = tr("Still");
+    const QString type = s.servoType == 1 ? tr("PWM servos") : tr("bus servos");
+    m_status->setText(QStringLiteral("%1 · %2").arg(text, type));
+}
+
+void SimWindow::takeTraffic()
+{
+    const QVector<ArmSim::Traffic> items = m_inbox->take();
+    if (items.isEmpty())
+        return;
+    refresh();
+    if (m_paused) {
+        m_held += items;
+        if (m_held.size() > TrafficModel::kMaxRows)
+            m_held.remove(0, m_held.size() - TrafficModel::kMaxRows);
+        updatePauseButton();
+        return;
+    }
+    const QScrollBar *bar = m_table->verticalScrollBar();
+    // Follow the newest rows only when the reader is already at the bottom.
+    const bool following = bar->value() == bar->maximum();
+    m_model->append(items);
+    if (following)
+        m_table->scrollToBottom();
+}
+
+void SimWindow::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    m_pause->setChecked(paused);
+    if (!paused && !m_held.isEmpty()) {
+        m_model->append(m_held);
+        m_held.clear();
+        m_table->scrollToBottom();
+    }
+    updatePauseButton();
+}
+
+void SimWindow::updatePauseButton()
+{
+    if (!m_paused)
+        m_pause->setText(tr("Pause"));
+    else if (m_held.isEmpty())
+        m_pause->setText(tr("Resume"));
+    else
+        m_pause->setText(tr("Resume (%1 new)").arg(m_held.size()));
+}
+
+void SimWindow::clearTraffic()
+{
+    m_model->clear();
+    m_held.clear();
+    updatePauseButton();
+}
+
+bool SimWindow::saveTraffic(const QString &path, QString *error) const
+{
+    // What arrived during a pause belongs to the list too.
+    const QByteArray csv = trafficCsv(m_model->items() + m_held, m_model->originUs());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) < 0
+        || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SimWindow::saveTrafficAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the list as CSV"),
+                                                      QStringLiteral("armsim-traffic.csv"),
+                                                      tr("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveTraffic(path, &error))
+        QMessageBox::warning(this, tr("Save as CSV"), tr("Could not save %1:\n%2").arg(path, error));
+}
