@@ -256,13 +256,13 @@ QString ArmBoard::jogStep(const QByteArray &params, qint64 nowUs)
         m_jogAim = JogAim{here, pose.tip.x, pose.tip.y, pose.tip.z, pose.handPitch};
     }
     const armpose::Point3 aim{m_jogAim->x + dx, m_jogAim->y + dy, m_jogAim->z + dz};
-    const std::optional<Positions> to = armpose::reach(here, m_servoType, aim, m_jogAim->handPitch);
+    const std::optional<armpose::Reached> to = armpose::reach(here, m_servoType, aim, m_jogAim->handPitch);
     if (!to)
         return QStringLiteral("out of reach: the arm stays");
     // The gripper and the wrist rotation keep whatever they were doing.
     for (int i = 2; i < kServoCount; ++i)
-        moveServo(i, (*to)[size_t(i)], 0, nowUs);
-    m_jogAim = JogAim{*to, aim.x, aim.y, aim.z, m_jogAim->handPitch};
+        moveServo(i, to->positions[size_t(i)], 0, nowUs);
+    m_jogAim = JogAim{to->positions, aim.x, aim.y, aim.z, to->handPitch};
     return {};
 }
 

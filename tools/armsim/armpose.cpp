@@ -97,14 +97,12 @@ Pose poseOf(const ArmBoard::Positions &positions, int servoType)
     return p;
 }
 
-std::optional<ArmBoard::Positions> reach(const ArmBoard::Positions &from, int servoType,
+namespace {
+
+// The joints for `target` with the hand at exactly `handPitch`, `now` being `from`'s pose.
+std::optional<ArmBoard::Positions> solve(const ArmBoard::Positions &from, const Pose &now, int servoType,
                                          const Point3 &target, double handPitch)
 {
-    // The arm stands on the table; the jaws cannot go through it.
-    if (target.z < 0)
-        return std::nullopt;
-    const Pose now = poseOf(from, servoType);
-
     // The upright plane through the target: the base turns toward it, or away from it
     // with the arm reaching back over its top, whichever is the shorter turn.
     double reachOut = std::hypot(target.x, target.y);
@@ -145,6 +143,30 @@ std::optional<ArmBoard::Positions> reach(const ArmBoard::Positions &from, int se
             return std::nullopt;
     }
     return to;
+}
+
+} // namespace
+
+std::optional<Reached> reach(const ArmBoard::Positions &from, int servoType, const Point3 &target,
+                             double handPitch)
+{
+    // The arm stands on the table; the jaws cannot go through it.
+    if (target.z < 0)
+        return std::nullopt;
+    const Pose now = poseOf(from, servoType);
+    // The hand keeps its direction when it can, else tilts as little as it must, a degree
+    // at a time: a jog moves the gripper point, not the hand's bearing.
+    constexpr int kMostTilt = 90;
+    for (int tilt = 0; tilt <= kMostTilt; ++tilt) {
+        for (const int sign : {1, -1}) {
+            const double pitch = handPitch + sign * tilt;
+            if (const std::optional<ArmBoard::Positions> to = solve(from, now, servoType, target, pitch))
+                return Reached{*to, pitch};
+            if (tilt == 0)
+                break;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace armpose

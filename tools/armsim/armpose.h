@@ -59,11 +59,16 @@ struct Pose {
 
 Pose poseOf(const ArmBoard::Positions &positions, int servoType);
 
-// Positions that put the point between the jaws at `target` with the hand pointing at
-// `handPitch`, the elbow bent to the side it is bent to in `from`, and the gripper and
-// the wrist rotation as in `from`. Nothing when no servo positions within the type's
-// ranges get there.
-std::optional<ArmBoard::Positions> reach(const ArmBoard::Positions &from, int servoType,
-                                         const Point3 &target, double handPitch);
+struct Reached {
+    ArmBoard::Positions positions{};
+    double handPitch = 0;
+};
+
+// Positions that put the point between the jaws at `target`, the hand pointing as near to
+// `handPitch` as the joints allow (a quarter turn either way at most), the elbow bent to
+// the side it is bent to in `from`, and the gripper and the wrist rotation as in `from`.
+// Nothing when no servo positions within the type's ranges get there.
+std::optional<Reached> reach(const ArmBoard::Positions &from, int servoType, const Point3 &target,
+                             double handPitch);
 
 } // namespace armpose
