@@ -1,6 +1,8 @@
 // Takes the picture of the window for the README: the program's own start-up and window,
 // connected over the real serial link to the simulated arm that scripts/screenshot starts,
-// with a short action group composed through the window's own controls.
+// with a short action group composed through the window's own controls. The window stands
+// at the display's top left, and the picture is the display's whole width as tall as the
+// window, so the simulated arm's own window beside it is in it too.
 //
 //   vexlo-shot <port> <out.png>
 //
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -61,6 +64,7 @@ int main(int argc, char *argv[])
     });
 
     MainWindow w;
+    w.move(0, 0);
     w.show();
     settle(300);
 
@@ -93,7 +97,9 @@ int main(int argc, char *argv[])
     // The notices of the steps above are gone before the picture is taken.
     settle(2500);
 
-    if (!w.grab().save(out, "PNG")) {
+    QScreen *screen = w.screen();
+    const QPixmap picture = screen->grabWindow(0, 0, 0, screen->geometry().width(), w.frameGeometry().height());
+    if (!picture.save(out, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }

@@ -1,7 +1,7 @@
 #include "armview.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,7 @@ constexpr double kLinkWidth = 16;  // mm, as drawn
 constexpr double kJointRadius = 9; // mm
 constexpr double kJawLength = 38;  // mm, from the palm to the jaws' ends
 constexpr double kJawWidth = 5;    // mm
+constexpr double kBaseRadius = 45; // mm, the base's turntable seen from above
 
 const QColor kPanel(250, 250, 250);
 const QColor kFrame(200, 200, 200);
@@ -120,7 +121,7 @@ void drawSideView(QPainter &p, const QRectF &panel, const Pose &pose)
 void drawTopView(QPainter &p, const QRectF &panel, const Pose &pose)
 {
     drawPanel(p, panel, ArmView::tr("From above"));
-    const QRectF world(-kReach - 20, -kReach * 0.6, 2 * kReach + 40, kReach * 1.6 + 20);
+    const QRectF world(-kReach - 40, -kReach - 10, 2 * kReach + 80, 2 * kReach + 40);
     p.save();
     p.setTransform(fit(world, panel.adjusted(10, 22, -10, -10)), true);
 
@@ -129,10 +130,19 @@ void drawTopView(QPainter &p, const QRectF &panel, const Pose &pose)
     p.drawEllipse(QPointF(), kReach, kReach);
     p.setPen(Qt::NoPen);
     p.setBrush(kBody);
-    p.drawEllipse(QPointF(), 45.0, 45.0);
+    p.drawEllipse(QPointF(), kBaseRadius, kBaseRadius);
 
-    // The base turns left for +: seen from above with forward up, that is toward -x.
+    // The base turns left for +: seen from above with forward up, that is toward -x. A
+    // mark on the base's rim shows its turn even while the arm stands upright.
     const QPointF heading = direction(-pose.base);
+    const QPointF across = normalOf(heading);
+    p.setBrush(kUpperLink);
+    const QPointF mark[] = {heading * (kBaseRadius + 16), heading * (kBaseRadius - 4) + across * 10,
+                            heading * (kBaseRadius - 4) - across * 10};
+    p.drawPolygon(mark, 3);
+    // Where the axes of the jog frames point.
+    const QPointF yLabel = p.transform().map(QPointF(0, kReach + 8));
+    const QPointF xLabel = p.transform().map(QPointF(kReach + 8, 0));
     const auto above = [&](const QPointF &sidePoint) { return heading * sidePoint.x(); };
     drawLink(p, above(pose.shoulderAt), above(pose.elbowAt), kUpperLink);
     drawLink(p, above(pose.elbowAt), above(pose.wristAt), kLowerLink);
@@ -141,6 +151,12 @@ void drawTopView(QPainter &p, const QRectF &panel, const Pose &pose)
     drawJaws(p, tip, heading, pose.opening * kJawGap * std::abs(std::sin(radians(pose.rotation))));
     drawJoint(p, QPointF());
     p.restore();
+
+    p.setPen(kTable);
+    const QFontMetricsF metrics(p.font());
+    p.drawText(yLabel - QPointF(metrics.horizontalAdvance(QStringLiteral("Y+")) / 2, metrics.descent()),
+               QStringLiteral("Y+"));
+    p.drawText(xLabel + QPointF(0, metrics.ascent() / 2 - metrics.descent()), QStringLiteral("X+"));
 }
 
 } // namespace

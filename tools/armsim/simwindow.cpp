@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 // Shared with the simulator's thread: it may still be telling while the window goes, so
@@ -95,6 +96,9 @@ SimWindow::SimWindow(ArmSim &sim, QWidget *parent)
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(kFrameIntervalMs);
     connect(&m_frameTimer, &QTimer::timeout, this, &SimWindow::refresh);
+    m_listTimer.setSingleShot(true);
+    connect(&m_listTimer, &QTimer::timeout, this, &SimWindow::listHeld);
+    m_sinceListed.start();
     refresh();
 }
 
@@ -136,17 +140,25 @@ void SimWindow::takeTraffic()
     if (items.isEmpty())
         return;
     refresh();
-    if (m_paused) {
-        m_held += items;
-        if (m_held.size() > TrafficModel::kMaxRows)
-            m_held.remove(0, m_held.size() - TrafficModel::kMaxRows);
+    m_held += items;
+    if (m_held.size() > TrafficModel::kMaxRows)
+        m_held.remove(0, m_held.size() - TrafficModel::kMaxRows);
+    if (m_paused)
         updatePauseButton();
+    else if (!m_listTimer.isActive())
+        m_listTimer.start(std::max<qint64>(0, kListIntervalMs - m_sinceListed.elapsed()));
+}
+
+void SimWindow::listHeld()
+{
+    if (m_paused || m_held.isEmpty())
         return;
-    }
     const QScrollBar *bar = m_table->verticalScrollBar();
     // Follow the newest rows only when the reader is already at the bottom.
     const bool following = bar->value() == bar->maximum();
-    m_model->append(items);
+    m_model->append(m_held);
+    m_held.clear();
+    m_sinceListed.restart();
     if (following)
         m_table->scrollToBottom();
 }
@@ -157,9 +169,9 @@ void SimWindow::setPaused(bool paused)
         return;
     m_paused = paused;
     m_pause->setChecked(paused);
-    if (!paused && !m_held.isEmpty()) {
-        m_model->append(m_held);
-        m_held.clear();
+    if (!paused) {
+        m_listTimer.stop();
+        listHeld();
         m_table->scrollToBottom();
     }
     updatePauseButton();
@@ -177,6 +189,7 @@ void SimWindow::updatePauseButton()
 
 void SimWindow::clearTraffic()
 {
+    m_listTimer.stop();
     m_model->clear();
     m_held.clear();
     updatePauseButton();
@@ -184,7 +197,7 @@ void SimWindow::clearTraffic()
 
 bool SimWindow::saveTraffic(const QString &path, QString *error) const
 {
-    // What arrived during a pause belongs to the list too.
+    // What arrived during a pause, or is about to be listed, belongs to the list too.
     const QByteArray csv = trafficCsv(m_model->items() + m_held, m_model->originUs());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) < 0

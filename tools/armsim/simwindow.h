@@ -2,6 +2,7 @@
 
 #include "armsim.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -19,12 +20,14 @@ class TrafficModel;
 //
 // The drawing is redrawn at most 60 times a second, and only while the arm moves; a frame
 // that arrives wakes it. Traffic reaches the window from the simulator's thread through a
-// queue that is emptied on the GUI thread.
+// queue that is emptied on the GUI thread, and the list takes new rows at most ten times a
+// second, so a fast stream of frames does not redraw it for each one.
 class SimWindow : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kFrameIntervalMs = 17; // at most 60 drawings a second
+    static constexpr int kListIntervalMs = 100;
 
     // `sim` must outlive the window; the window listens to it, so make it before sim.start().
     explicit SimWindow(ArmSim &sim, QWidget *parent = nullptr);
@@ -36,6 +39,7 @@ public:
 
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
+    // Rows that arrived but are not in the list yet: held by a pause, or waiting their turn.
     int heldCount() const { return m_held.size(); }
     void clearTraffic();
     bool saveTraffic(const QString &path, QString *error) const;
@@ -47,6 +51,7 @@ private:
     struct Inbox;
 
     void takeTraffic();
+    void listHeld();
     void saveTrafficAs();
     void showStatus(const ArmSim::Snapshot &snapshot);
     void updatePauseButton();
@@ -59,6 +64,8 @@ private:
     QTableView *m_table;
     TrafficModel *m_model;
     QTimer m_frameTimer;
+    QTimer m_listTimer;
+    QElapsedTimer m_sinceListed;
     bool m_paused = false;
-    QVector<ArmSim::Traffic> m_held; // arrived while paused
+    QVector<ArmSim::Traffic> m_held;
 };

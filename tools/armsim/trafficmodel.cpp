@@ -87,7 +87,7 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case Time: return tr("Time (s)");
-    case Direction: return tr("Way");
+    case Direction: return tr("Direction");
     case Command: return tr("Command");
     case Parameters: return tr("Parameters");
     case Remark: return tr("Remark");
