@@ -62,6 +62,7 @@ private slots:
     void floodKeepsComingUntilLifted();
     void vanishTakesTheDeviceAway();
     void logFileHoldsEveryFrame();
+    void programServesOnItsLinkAndCleansUp_data();
     void programServesOnItsLinkAndCleansUp();
     void programRefusesBadOptions_data();
     void programRefusesBadOptions();
@@ -374,12 +375,22 @@ void TestArmSim::logFileHoldsEveryFrame()
     }
 }
 
+void TestArmSim::programServesOnItsLinkAndCleansUp_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("alone") << QStringList();
+    // On the platform the tests run on (offscreen): the window's wiring, not its looks.
+    QTest::newRow("with its window") << QStringList{QStringLiteral("--view")};
+}
+
 void TestArmSim::programServesOnItsLinkAndCleansUp()
 {
+    QFETCH(QStringList, extra);
     const QString link = m_dir->filePath(QStringLiteral("cli-arm"));
     QProcess program;
     program.start(QStringLiteral(ARMSIM_PROGRAM),
-                  {QStringLiteral("--link"), link, QStringLiteral("--servo-type"), QStringLiteral("2")});
+                  QStringList{QStringLiteral("--link"), link, QStringLiteral("--servo-type"), QStringLiteral("2")}
+                      + extra);
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 5000);
     const QStringList printed = QString::fromLocal8Bit(program.readLine()).trimmed().split(QLatin1Char(' '));
