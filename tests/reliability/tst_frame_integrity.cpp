@@ -154,6 +154,25 @@ void TestFrameIntegrity::threeWritersNeverInterleave()
         }));
     };
     QTRY_COMPARE_WITH_TIMEOUT(receivedLasting(), lasting, 5000 * kSlowdown);
+    // The last move of each servo may stand behind the last frame of another kind, and the
+    // board reads the line on its own time: wait until it has arrived too.
+    const auto lastSent = [&all](int servo) {
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (isOneServoMove(*it) && quint8((*it)[7]) == servo)
+                return *it;
+        return QByteArray();
+    };
+    const auto lastArrived = [&r](int servo) {
+        const QList<ArmSim::ReceivedFrame> frames = r.sim->frames();
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+            if (isOneServoMove(it->bytes) && quint8(it->bytes[7]) == servo)
+                return it->bytes;
+        return QByteArray();
+    };
+    for (const int servo : {2, 3}) {
+        QVERIFY(!lastSent(servo).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(lastArrived(servo), lastSent(servo), 5000 * kSlowdown);
+    }
 
     const QList<ArmSim::ReceivedFrame> received = r.sim->frames();
     QVERIFY2(r.sim->garbageReceived().isEmpty(), r.sim->garbageReceived().toHex(' ').constData());
@@ -196,7 +215,6 @@ void TestFrameIntegrity::threeWritersNeverInterleave()
             if (isOneServoMove(f.bytes) && quint8(f.bytes[7]) == servo)
                 arrived << f;
         QVERIFY(!sent.empty() && !arrived.isEmpty());
-        QCOMPARE(arrived.last().bytes, sent.back());
         std::vector<QByteArray> arrivedBytes;
         for (const ArmSim::ReceivedFrame &f : arrived)
             arrivedBytes.push_back(f.bytes);
