@@ -49,14 +49,14 @@ public:
                 jobs.emplace_back(path, std::move(promise));
             }
         }
-        if (jobs.empty())
-            return;
-        // The pool takes copyable work; the promises travel in a shared box.
-        auto box = std::make_shared<decltype(jobs)>(std::move(jobs));
-        QThreadPool::globalInstance()->start([box] {
-            for (auto &job : *box)
-                job.second.set_value(decodeAll(job.first));
-        });
+        // One job each, so that the pictures decode side by side; the pool takes copyable
+        // work, so each promise travels in a shared box.
+        for (auto &job : jobs) {
+            auto box = std::make_shared<std::pair<QString, std::promise<QVector<QImage>>>>(
+                std::move(job));
+            QThreadPool::globalInstance()->start(
+                [box] { box->second.set_value(decodeAll(box->first)); });
+        }
     }
 
     // The started decoding of `path`, handed out once so that its images are freed with

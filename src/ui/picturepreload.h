@@ -15,8 +15,8 @@
 // becomes Qt's main thread.
 namespace picturepreload {
 
-// Starts decoding the files at `paths` (resource or file paths), one after another, in
-// one job on the thread pool. A path that was started before is not started again.
+// Starts decoding the files at `paths` (resource or file paths), each in a job of its
+// own on the thread pool. A path that was started before is not started again.
 void start(const QStringList &paths);
 
 // Every image in the file at `path` (an icon file holds several sizes), in the file's

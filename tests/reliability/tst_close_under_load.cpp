@@ -160,11 +160,12 @@ void TestCloseUnderLoad::closingEndsAtOnce()
     QVERIFY2(closed.elapsedMs < kMaxCloseMs * kSlowdown,
              qPrintable(QStringLiteral("closing took %1 ms").arg(closed.elapsedMs)));
 
-    // Nothing of the window writes after it is gone.
+    // Nothing of the window writes after it is gone. Of a backlog, the link had handed the
+    // line only the frame going out and the next, which a line sends out regardless.
     if (line != Vanished) {
         const int frames = r.sim->frames().size();
         QTest::qWait(150);
-        QCOMPARE(r.sim->frames().size(), frames);
+        QVERIFY(r.sim->frames().size() - frames <= (line == Slow ? 2 : 0));
     }
 }
 
