@@ -270,6 +270,7 @@ private:
     void setJog(int x, int y, int z);
     void loadCoordinatePictures();
     void clearPressedKeys();
+    void applyHeldKeys(bool sendNow);
     KeyDetect *findKey(const QString &key) const;
     void setDeviationSliderValue(int index, int value);
 
@@ -296,6 +297,10 @@ private:
     ToastTip *toolTip = nullptr;
     QList<QPushButton *> controlBtns;
     QList<KeyDetect *> pressedKeys;
+    // The last jog key let go and the X server's time of it, to know a repeat the toolkit
+    // did not flag.
+    QString lastKeyRelease;
+    ulong lastKeyReleaseTime = 0;
     // xValue, yValue and zValue: the jog step on each axis, read whole by the tick.
     JogState jogValues;
     bool zPlusPress = false;

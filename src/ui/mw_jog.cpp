@@ -199,12 +199,22 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->isAutoRepeat() || findKey(jogkeys::oppositeKey(key)))
         return;
+    // The X server repeats a held key as a release and a press with one timestamp. The
+    // toolkit flags the pair only when the press has already arrived as it looks at the
+    // release; a pair split by that look reaches here as a real release and press.
+    const bool missedRepeat = event->timestamp() != 0 && key == lastKeyRelease
+                              && event->timestamp() == lastKeyReleaseTime;
     KeyDetect *record = findKey(key);
     if (!record) {
         record = new KeyDetect(key);
         pressedKeys.append(record);
     }
     record->keyPressedTime = QDateTime::currentMSecsSinceEpoch();
+    if (missedRepeat) {
+        // Held all along: the jog goes on at the tick's pace, with no frame of its own.
+        applyHeldKeys(false);
+        return;
+    }
     emit KeyPressSignal();
 }
 
@@ -221,6 +231,8 @@ void MainWindow::keyReleaseEvent(QKeyEvent *event)
     KeyDetect *record = findKey(key);
     if (!record)
         return;
+    lastKeyRelease = key;
+    lastKeyReleaseTime = event->timestamp();
     pressedKeys.removeOne(record);
     delete record;
     emit keyReleaseSignal(key);
@@ -250,6 +262,13 @@ void MainWindow::clearPressedKeys()
 
 void MainWindow::handleKeyPress()
 {
+    applyHeldKeys(true);
+}
+
+// The jog of the keys held now, and their pressed looks; `sendNow` also sends its first
+// frame rather than leaving it to the tick.
+void MainWindow::applyHeldKeys(bool sendNow)
+{
     if (pressedKeys.isEmpty()) {
         setShortCutBtnStyle(0, false);
         const bool padY = xyzPressIndex == 1 || xyzPressIndex == 2;
@@ -264,7 +283,8 @@ void MainWindow::handleKeyPress()
     const int heldZ = zPlusPress ? stepValue : zMinusPress ? -stepValue : 0;
     const jogkeys::JogStep jog = jogkeys::mapKeys(held, stepValue, heldZ);
     setJog(jog.x, jog.y, jog.z);
-    sendXYZCmd();
+    if (sendNow)
+        sendXYZCmd();
 
     setShortCutBtnStyle(0, false);
     for (const QString &key : qAsConst(held)) {

@@ -20,12 +20,14 @@ int qtKey(QChar letter)
     return Qt::Key_A + (letter.toUpper().unicode() - 'A');
 }
 
-void sendKey(MainWindow &w, QEvent::Type type, QChar letter, bool autoRepeat = false)
+// `time` is the window system's timestamp, 0 for none.
+void sendKey(MainWindow &w, QEvent::Type type, QChar letter, bool autoRepeat = false, ulong time = 0)
 {
     QWidget *target = QApplication::focusWidget();
     if (!target)
         target = &w;
     QKeyEvent event(type, qtKey(letter), Qt::NoModifier, QString(letter.toLower()), autoRepeat);
+    event.setTimestamp(time);
     QApplication::sendEvent(target, &event);
 }
 
@@ -95,6 +97,7 @@ private slots:
     void keysJog();
     void releaseStopsAndForgetsTheKey();
     void autoRepeatNeitherRestartsNorStretches();
+    void unflaggedRepeatKeepsTheJog();
     void keysIgnored_data();
     void keysIgnored();
     void leavingForgetsTheKeys_data();
@@ -230,6 +233,34 @@ void TestKeyJog::autoRepeatNeitherRestartsNorStretches()
     QCOMPARE(a.frames().size(), atRelease);
     for (const QByteArray &sent : a.frames())
         QCOMPARE(sent, jog(0, 8, 0));
+}
+
+// The X server sends a repeat as a release and a press with one timestamp; the toolkit
+// does not always flag such a pair, and the jog must go on as for a flagged one.
+void TestKeyJog::unflaggedRepeatKeepsTheJog()
+{
+    ArmWindow a;
+    MainWindow &w = a.w;
+    QVERIFY(ready(a));
+
+    QVERIFY(a.gate.hold());
+    sendKey(w, QEvent::KeyPress, 'W', false, 1000);
+    for (ulong time = 1660; time < 1800; time += 40) {
+        sendKey(w, QEvent::KeyRelease, 'W', false, time);
+        sendKey(w, QEvent::KeyPress, 'W', false, time);
+    }
+    QCOMPARE(a.frames(), QList<QByteArray>{jog(0, 8, 0)});
+    QCOMPARE(w.keyRecordCount(), 1);
+    QCOMPARE(w.jogY(), 8);
+    QCOMPARE(pressedLooks(w), QStringLiteral("W"));
+
+    // Let go and pressed again later: a new jog, which starts with a frame of its own.
+    sendKey(w, QEvent::KeyRelease, 'W', false, 1900);
+    QCOMPARE(w.jogY(), 0);
+    sendKey(w, QEvent::KeyPress, 'W', false, 2100);
+    QCOMPARE(a.frames(), (QList<QByteArray>{jog(0, 8, 0), jog(0, 8, 0)}));
+    sendKey(w, QEvent::KeyRelease, 'W', false, 2200);
+    a.gate.release();
 }
 
 void TestKeyJog::keysIgnored_data()
