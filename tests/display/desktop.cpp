@@ -1,0 +1,234 @@
+#include "desktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int kStartMs = 10000;
+
+// A child that the kernel ends when the test process dies, so no display or program
+// outlives a test killed on its timeout.
+class ChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
+
+void end(std::unique_ptr<QProcess> &process)
+{
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+    process.reset();
+}
+
+} // namespace
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (done())
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+}
+
+Desktop::Desktop() = default;
+
+Desktop::~Desktop()
+{
+    stop();
+}
+
+bool Desktop::fail(const QString &reason)
+{
+    why = reason;
+    return false;
+}
+
+std::unique_ptr<QProcess> Desktop::launch(const QString &program, const QStringList &args,
+                                          const QProcessEnvironment &env)
+{
+    auto process = std::make_unique<ChildProcess>();
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(dir.path());
+    process->start(program, args);
+    return process;
+}
+
+QProcessEnvironment Desktop::programEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("VEXLO_EXTRA_PORTS"), dir.filePath(QStringLiteral("arm")));
+    env.remove(QStringLiteral("SESSION_MANAGER"));
+    return env;
+}
+
+bool Desktop::startDisplay(bool windowManager)
+{
+    if (!dir.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Xvfb picks a free display and writes its number once it takes clients.
+    xvfb = launch(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-dpi"),
+                   QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                  QProcessEnvironment::systemEnvironment());
+    QByteArray number;
+    if (!waitUntil([&] {
+            number += xvfb->readAllStandardOutput();
+            return number.endsWith('\n') || xvfb->state() == QProcess::NotRunning;
+        }, kStartMs)
+        || !number.endsWith('\n'))
+        return fail(QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(xvfb->readAllStandardError()));
+    display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    if (!xs.open(display))
+        return fail(QStringLiteral("cannot reach display %1 or it has no XTest").arg(display));
+
+    if (windowManager) {
+        QProcessEnvironment env = programEnvironment();
+        wm = launch(QStringLiteral("openbox"), {}, env);
+        if (!waitUntil([&] { return xs.windowManagerRunning() || wm->state() == QProcess::NotRunning; }, kStartMs)
+            || !xs.windowManagerRunning())
+            return fail(QStringLiteral("the window manager did not start: ") + QString::fromLocal8Bit(wm->readAllStandardError()));
+    }
+    return true;
+}
+
+bool Desktop::startArm(const QStringList &options)
+{
+    arm = launch(QStringLiteral(VEXLO_ARMSIM),
+                 QStringList{QStringLiteral("--link"), dir.filePath(QStringLiteral("arm")),
+                             QStringLiteral("--log"), dir.filePath(QStringLiteral("arm.log"))}
+                     + options,
+                 QProcessEnvironment::systemEnvironment());
+    // It prints its device once it serves.
+    if (!waitUntil([&] { return arm->canReadLine() || arm->state() == QProcess::NotRunning; }, kStartMs)
+        || !arm->canReadLine())
+        return fail(QStringLiteral("the simulated arm did not start: ") + QString::fromLocal8Bit(arm->readAllStandardError()));
+    return true;
+}
+
+bool Desktop::startProgram()
+{
+    vexlo = launch(QStringLiteral(VEXLO_PROGRAM), {}, programEnvironment());
+    if (!waitUntil([&] {
+            const XSession::WindowInfo main = mainWindow();
+            return (main.id && xs.focusWindow() == main.id) || vexlo->state() == QProcess::NotRunning;
+        }, kStartMs)
+        || vexlo->state() == QProcess::NotRunning)
+        return fail(QStringLiteral("the window did not open with the focus: ") + QString::fromLocal8Bit(programErrors()));
+    return true;
+}
+
+void Desktop::stop()
+{
+    end(vexlo);
+    end(arm);
+    xs.close();
+    end(wm);
+    end(xvfb);
+}
+
+QByteArray Desktop::programErrors()
+{
+    if (vexlo)
+        vexloErrors += vexlo->readAllStandardError();
+    return vexloErrors;
+}
+
+QList<XSession::WindowInfo> Desktop::programWindows() const
+{
+    QList<XSession::WindowInfo> out;
+    if (!vexlo)
+        return out;
+    for (const XSession::WindowInfo &w : xs.viewableWindows()) {
+        if (w.pid == vexlo->processId())
+            out << w;
+    }
+    return out;
+}
+
+XSession::WindowInfo Desktop::mainWindow() const
+{
+    for (const XSession::WindowInfo &w : programWindows()) {
+        if (w.name == QLatin1String("Vexlo V2.2"))
+            return w;
+    }
+    return {};
+}
+
+XSession::WindowInfo Desktop::focusedWindow(const QString &title) const
+{
+    const unsigned long focus = xs.focusWindow();
+    for (const XSession::WindowInfo &w : programWindows()) {
+        if (w.id == focus && w.name == title)
+            return w;
+    }
+    return {};
+}
+
+bool Desktop::armCommand(const QByteArray &line)
+{
+    arm->readAllStandardError();
+    arm->write(line + '\n');
+    // The arm acknowledges a command once it is in force.
+    QByteArray answer;
+    return waitUntil([&] {
+        answer += arm->readAllStandardError();
+        return answer.contains("ok\n");
+    });
+}
+
+QList<Desktop::Frame> Desktop::frames() const
+{
+    QList<Frame> out;
+    QFile log(dir.filePath(QStringLiteral("arm.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return out;
+    // The arm writes whole lines; a line without its end is still being written.
+    QList<QByteArray> lines = log.readAll().split('\n');
+    lines.removeLast();
+    for (const QByteArray &line : qAsConst(lines)) {
+        const int space = line.indexOf(' ');
+        if (space <= 0)
+            continue;
+        Frame f;
+        f.us = line.left(space).toLongLong();
+        QByteArray hex = line.mid(space + 1);
+        const int mark = hex.indexOf(" #");
+        f.refused = mark >= 0;
+        if (f.refused)
+            hex.truncate(mark);
+        f.bytes = QByteArray::fromHex(hex.replace(' ', ""));
+        out << f;
+    }
+    return out;
+}

@@ -1,0 +1,98 @@
+// vexlo-layoutprobe: prints where the program's widgets stand in its window, for the
+// real-display tests, which press and drag on them with the X server's own input.
+//
+// The window is built and shown exactly as the program builds and shows it, on the
+// display named by DISPLAY. Run with the fonts, DPI and language settings of the program
+// under test, its layout is the program's layout. Output, one widget a line, in window
+// coordinates:
+//   widget <objectName> <x> <y> <width> <height>
+//   handle <objectName> <x> <y> <width> <height>   (a slider's handle at its start value)
+//   tab <index> <x> <y> <width> <height>            (a tab of the window's tab bar)
+#include "mainwindow.h"
+#include "resources.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+QString line(const QString &kind, const QString &name, const QRect &r)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(kind, name)
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+// What QSlider::initStyleOption fills in, which is not public.
+QRect handleRect(const QSlider *slider)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.subControls = QStyle::SC_None;
+    opt.activeSubControls = QStyle::SC_None;
+    opt.orientation = slider->orientation();
+    opt.maximum = slider->maximum();
+    opt.minimum = slider->minimum();
+    opt.tickPosition = slider->tickPosition();
+    opt.tickInterval = slider->tickInterval();
+    opt.upsideDown = slider->orientation() == Qt::Horizontal
+                         ? slider->invertedAppearance() != (opt.direction == Qt::RightToLeft)
+                         : !slider->invertedAppearance();
+    opt.direction = Qt::LeftToRight;
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    opt.singleStep = slider->singleStep();
+    opt.pageStep = slider->pageStep();
+    if (slider->orientation() == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    vexlo::prepareStart();
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+
+    QTextStream out(stdout);
+    QTabBar *tabs = window.tabWidget->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        out << line(QStringLiteral("tab"), QString::number(i),
+                    tabs->tabRect(i).translated(tabs->mapTo(&window, QPoint(0, 0))))
+            << '\n';
+
+    // A page of the tab widget is laid out only while it is current, so each page's
+    // widgets are read while it is shown; everything outside the pages is read with the
+    // first.
+    QSet<QWidget *> done;
+    for (int page = 0; page < window.tabWidget->count(); ++page) {
+        window.tabWidget->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QWidget *w : window.findChildren<QWidget *>()) {
+            if (w->objectName().isEmpty() || !w->isVisibleTo(&window) || done.contains(w))
+                continue;
+            done.insert(w);
+            const QPoint origin = w->mapTo(&window, QPoint(0, 0));
+            out << line(QStringLiteral("widget"), w->objectName(), QRect(origin, w->size())) << '\n';
+            if (auto *slider = qobject_cast<QSlider *>(w))
+                out << line(QStringLiteral("handle"), w->objectName(),
+                            handleRect(slider).translated(origin))
+                    << '\n';
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,445 @@
+// The shipped program on a real (virtual) X display, driven only with input from the X
+// server and judged by what the simulated arm receives and by the windows it shows. Each
+// case has a display, a window manager, an arm and a program of its own.
+#include "armframes.h"
+#include "desktop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+qint64 nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isCommand(const Desktop::Frame &f, int command)
+{
+    return f.bytes.size() >= 4 && quint8(f.bytes.at(3)) == command;
+}
+
+constexpr int kReadVersion = 0x01;
+constexpr int kReadDeviation = 0x02;
+constexpr int kMove = 0x03;
+constexpr int kJog = 0x04;
+
+// The home pose of bus servos, which the window shows both at start and once connected to
+// an arm of bus servos.
+const std::array<int, 6> kBusHome{{226, 500, 177, 129, 408, 500}};
+
+} // namespace
+
+class RealDisplayTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectThroughSelector();
+    void sliderDragMovesOneServo();
+    void keyHeldJogsAtTickPace_data();
+    void keyHeldJogsAtTickPace();
+    void languageSwitchByMouse();
+    void saveAndOpenThroughFileDialogs();
+    void closeDuringReadEndsAtOnce();
+
+private:
+    QPoint at(const QString &widget) const;
+    QPoint onScreen(const QPoint &inWindow) const;
+    QList<Desktop::Frame> framesSince(int first) const;
+    XSession::WindowInfo waitForPopup();
+    bool waitForPopupGone();
+    XSession::WindowInfo waitForDialog();
+    void closeWindow();
+    bool connectArm();
+    bool openCoordinateTab();
+
+    // Where the window's widgets stand (window coordinates), read once by the layout
+    // probe: the same window on the same kind of display.
+    QHash<QString, QRect> widgets;
+    QHash<QString, QRect> handles;
+    QHash<QString, QRect> tabs;
+    std::unique_ptr<Desktop> desk;
+};
+
+void RealDisplayTest::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "openbox"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is missing (scripts/deps installs it)").arg(QLatin1String(tool))));
+    }
+    Desktop probeDesk;
+    QVERIFY2(probeDesk.startDisplay(false), qPrintable(probeDesk.error()));
+    QProcess probe;
+    probe.setProcessEnvironment(probeDesk.programEnvironment());
+    probe.setWorkingDirectory(probeDesk.folder());
+    probe.start(QStringLiteral(VEXLO_LAYOUTPROBE), QStringList());
+    QVERIFY(probe.waitForFinished(20000));
+    QCOMPARE(probe.exitCode(), 0);
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 6)
+            continue;
+        const QRect r(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+        if (f[0] == "widget")
+            widgets.insert(QString::fromLatin1(f[1]), r);
+        else if (f[0] == "handle")
+            handles.insert(QString::fromLatin1(f[1]), r);
+        else if (f[0] == "tab")
+            tabs.insert(QString::fromLatin1(f[1]), r);
+    }
+    QVERIFY(widgets.contains(QStringLiteral("serialComboBox")));
+    QVERIFY(handles.contains(QStringLiteral("slider_servo3")));
+    QVERIFY(tabs.contains(QStringLiteral("1")));
+}
+
+void RealDisplayTest::init()
+{
+    desk = std::make_unique<Desktop>();
+    QVERIFY2(desk->startDisplay(true), qPrintable(desk->error()));
+    // Bus servos: the window's start pose is then also its connected pose, which the
+    // layout probe saw.
+    QVERIFY2(desk->startArm({QStringLiteral("--servo-type"), QStringLiteral("2")}),
+             qPrintable(desk->error()));
+    QVERIFY2(desk->startProgram(), qPrintable(desk->error()));
+}
+
+void RealDisplayTest::cleanup()
+{
+    // Whatever the case did, the program said nothing on standard error: no toolkit
+    // warning (a wrong main thread, a missing runtime folder), no crash report.
+    const QByteArray errors = desk->programErrors();
+    desk.reset();
+    QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+QPoint RealDisplayTest::onScreen(const QPoint &inWindow) const
+{
+    return desk->mainWindow().rect.topLeft() + inWindow;
+}
+
+QPoint RealDisplayTest::at(const QString &widget) const
+{
+    return onScreen(widgets.value(widget).center());
+}
+
+QList<Desktop::Frame> RealDisplayTest::framesSince(int first) const
+{
+    return desk->frames().mid(first);
+}
+
+// A list opened by a combo box: a window that no window manager handles.
+XSession::WindowInfo RealDisplayTest::waitForPopup()
+{
+    XSession::WindowInfo popup;
+    waitUntil([&] {
+        for (const XSession::WindowInfo &w : desk->programWindows()) {
+            if (w.overrideRedirect && w.rect.height() > 10)
+                popup = w;
+        }
+        return popup.id != 0;
+    });
+    return popup;
+}
+
+bool RealDisplayTest::waitForPopupGone()
+{
+    return waitUntil([&] {
+        for (const XSession::WindowInfo &w : desk->programWindows()) {
+            if (w.overrideRedirect && w.rect.height() > 10)
+                return false;
+        }
+        return true;
+    });
+}
+
+// A dialog of the program that has taken the keyboard from the main window.
+XSession::WindowInfo RealDisplayTest::waitForDialog()
+{
+    XSession::WindowInfo dialog;
+    waitUntil([&] {
+        const unsigned long focus = desk->x().focusWindow();
+        for (const XSession::WindowInfo &w : desk->programWindows()) {
+            if (w.id == focus && w.name != QLatin1String("Vexlo V2.2"))
+                dialog = w;
+        }
+        return dialog.id != 0;
+    });
+    return dialog;
+}
+
+// As a user closes a window: the window manager's Alt+F4.
+void RealDisplayTest::closeWindow()
+{
+    desk->x().keyDown(QStringLiteral("Alt_L"));
+    desk->x().tap(QStringLiteral("F4"));
+    desk->x().keyUp(QStringLiteral("Alt_L"));
+}
+
+// Presses the port selector, chooses the simulated arm in the list it opens, and waits for
+// the detection: the version request, then the reset that follows the controller's answer.
+bool RealDisplayTest::connectArm()
+{
+    const int first = desk->frames().size();
+    desk->x().click(at(QStringLiteral("serialComboBox")));
+    const XSession::WindowInfo popup = waitForPopup();
+    if (!popup.id)
+        return false;
+    // The ports the program is told of come after the system's, so the arm is the last
+    // entry.
+    desk->x().click(QPoint(popup.rect.center().x(), popup.rect.bottom() - 8));
+    return waitUntil([&] {
+        const QList<Desktop::Frame> frames = framesSince(first);
+        int version = -1;
+        for (int i = 0; i < frames.size(); ++i) {
+            if (version < 0 && frames[i].bytes == armframes::frame(kReadVersion))
+                version = i;
+            if (version >= 0 && frames[i].bytes == armframes::reset())
+                return true;
+        }
+        return false;
+    });
+}
+
+// Clicks the coordinate tab and waits for the arm reset that every change of tab sends.
+bool RealDisplayTest::openCoordinateTab()
+{
+    const int first = desk->frames().size();
+    desk->x().click(onScreen(tabs.value(QStringLiteral("1")).center()));
+    return waitUntil([&] {
+        for (const Desktop::Frame &f : framesSince(first)) {
+            if (f.bytes == armframes::reset())
+                return true;
+        }
+        return false;
+    });
+}
+
+void RealDisplayTest::connectThroughSelector()
+{
+    QVERIFY(connectArm());
+    for (const Desktop::Frame &f : desk->frames())
+        QVERIFY2(!f.refused, f.bytes.toHex(' ').constData());
+
+    // Connected, the selector offers one entry, the disconnect. Once it is chosen the
+    // selector offers the ports again, and choosing the arm detects it anew.
+    desk->x().click(at(QStringLiteral("serialComboBox")));
+    const XSession::WindowInfo popup = waitForPopup();
+    QVERIFY(popup.id);
+    desk->x().click(popup.rect.center());
+    QVERIFY(waitForPopupGone());
+    QVERIFY(connectArm());
+}
+
+void RealDisplayTest::sliderDragMovesOneServo()
+{
+    QVERIFY(connectArm());
+    const int first = desk->frames().size();
+    const QPoint grab = onScreen(handles.value(QStringLiteral("slider_servo3")).center());
+    desk->x().moveTo(grab);
+    desk->x().press();
+    // Each step of the drag is waited for in the arm's log, so that no two steps can be
+    // merged into one motion by the toolkit.
+    for (int step = 1; step <= 6; ++step) {
+        desk->x().moveTo(grab + QPoint(5 * step, 0));
+        QVERIFY2(waitUntil([&] { return framesSince(first).size() >= step; }),
+                 qPrintable(QStringLiteral("no move for step %1").arg(step)));
+    }
+    desk->x().release();
+
+    // One one-servo move of ID 3 per change of value, in the shortest time, each further
+    // than the last.
+    const QList<Desktop::Frame> moves = framesSince(first);
+    int last = kBusHome[2];
+    for (const Desktop::Frame &f : moves) {
+        QVERIFY2(isCommand(f, kMove) && f.bytes.size() == 10 && f.bytes.at(4) == 1
+                     && f.bytes.at(7) == 3,
+                 f.bytes.toHex(' ').constData());
+        const int position = quint8(f.bytes.at(8)) | quint8(f.bytes.at(9)) << 8;
+        QCOMPARE(f.bytes, armframes::move(3, position));
+        QVERIFY2(position > last, qPrintable(QStringLiteral("%1 after %2").arg(position).arg(last)));
+        last = position;
+    }
+}
+
+void RealDisplayTest::keyHeldJogsAtTickPace_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("frame");
+    // The step is 8 mm at start.
+    QTest::newRow("W: Y+") << QStringLiteral("w") << armframes::jog(0, 8, 0);
+    QTest::newRow("A: X-") << QStringLiteral("a") << armframes::jog(-8, 0, 0);
+    QTest::newRow("S: Y-") << QStringLiteral("s") << armframes::jog(0, -8, 0);
+    QTest::newRow("D: X+") << QStringLiteral("d") << armframes::jog(8, 0, 0);
+    QTest::newRow("Q: Z+") << QStringLiteral("q") << armframes::jog(0, 0, 8);
+    QTest::newRow("E: Z-") << QStringLiteral("e") << armframes::jog(0, 0, -8);
+}
+
+// Every row is a fresh start of the program: a fault in how the program starts can leave
+// the keys dead in some starts only.
+void RealDisplayTest::keyHeldJogsAtTickPace()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, frame);
+    QVERIFY(connectArm());
+    QVERIFY(openCoordinateTab());
+
+    const int first = desk->frames().size();
+    auto jogs = [&] {
+        QList<Desktop::Frame> out;
+        for (const Desktop::Frame &f : framesSince(first)) {
+            if (isCommand(f, kJog))
+                out << f;
+        }
+        return out;
+    };
+    desk->x().keyDown(key);
+    // Held well past the keyboard's auto-repeat delay (660 ms on the X server), as a user
+    // holds a key: the repeats must neither restart nor hasten the jog.
+    const qint64 holdUs = 1500 * 1000;
+    QVERIFY2(waitUntil([&] {
+        const QList<Desktop::Frame> sent = jogs();
+        return !sent.isEmpty() && nowUs() >= sent.first().us + holdUs;
+    }), "no jog frame while the key is held");
+    const qint64 released = nowUs();
+    desk->x().keyUp(key);
+    // Watched for six ticks after the release.
+    QVERIFY(waitUntil([&] { return nowUs() >= released + 300 * 1000; }));
+
+    const QList<Desktop::Frame> sent = jogs();
+    for (const Desktop::Frame &f : sent)
+        QCOMPARE(f.bytes.toHex(' '), frame.toHex(' '));
+    int held = 0;
+    int after = 0;
+    for (const Desktop::Frame &f : sent)
+        (f.us <= released ? held : after) += 1;
+    // One frame at the press and one per 50 ms tick; a loaded machine may delay ticks but
+    // never adds any.
+    const int ticks = int((released - sent.first().us) / (50 * 1000));
+    QVERIFY2(held >= ticks / 2 && held <= ticks + ticks / 4 + 2,
+             qPrintable(QStringLiteral("%1 frames in %2 ticks held").arg(held).arg(ticks)));
+    // One frame may be on the line at the release, and one tick may have read the jog
+    // just before it.
+    QVERIFY2(after <= 2, qPrintable(QStringLiteral("%1 frames after the release").arg(after)));
+}
+
+// The language is chosen in its selector by mouse; the close question, whose title the
+// program looks up in the current language, shows which language is in force. (The main
+// window's own title is the same in both languages.)
+void RealDisplayTest::languageSwitchByMouse()
+{
+    closeWindow();
+    XSession::WindowInfo ask = waitForDialog();
+    QCOMPARE(ask.name, QStringLiteral("Confirm Exit"));
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY(waitUntil([&] { return desk->focusedWindow(QStringLiteral("Vexlo V2.2")).id != 0; }));
+
+    desk->x().click(at(QStringLiteral("lanComboBox")));
+    const XSession::WindowInfo list = waitForPopup();
+    QVERIFY(list.id);
+    // Two entries, "中文" above "English".
+    desk->x().click(QPoint(list.rect.center().x(), list.rect.top() + list.rect.height() / 4));
+    QVERIFY(waitForPopupGone());
+
+    closeWindow();
+    ask = waitForDialog();
+    QCOMPARE(ask.name, QStringLiteral("退出确认"));
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY(waitUntil([&] { return desk->focusedWindow(QStringLiteral("Vexlo V2.2")).id != 0; }));
+    QCOMPARE(desk->program().state(), QProcess::Running);
+}
+
+void RealDisplayTest::saveAndOpenThroughFileDialogs()
+{
+    QVERIFY(connectArm());
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("Button_SaveActionGroup")));
+    const XSession::WindowInfo save = waitForDialog();
+    QCOMPARE(save.name, QStringLiteral("Choose where to save"));
+    const QString path = desk->folder() + QStringLiteral("/group.xml");
+    desk->x().type(path);
+    desk->x().tap(QStringLiteral("Return"));
+
+    const QByteArray expected = "<?xml version=\"1.0\" ?>\n"
+                                "<NewDataSet>\n"
+                                "  <Type>BUS Servo</Type>\n"
+                                "  <Table>\n"
+                                "    <ID>1</ID>\n"
+                                "    <Move>#1 P226 #2 P500 #3 P177 #4 P129 #5 P408 #6 P500</Move>\n"
+                                "    <Time>T1000</Time>\n"
+                                "  </Table>\n"
+                                "</NewDataSet>\n";
+    QByteArray saved;
+    waitUntil([&] {
+        QFile file(path);
+        saved = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return saved.endsWith("</NewDataSet>\n");
+    });
+    QCOMPARE(saved, expected);
+
+    // A second frame, which opening the file must replace.
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("Button_OpenActionGroup")));
+    QVERIFY(waitForDialog().id);
+    desk->x().type(path);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitUntil([&] { return desk->focusedWindow(QStringLiteral("Vexlo V2.2")).id != 0; }));
+
+    // The online run plays the list as opened: the one frame of the file.
+    const int first = desk->frames().size();
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    const XSession::WindowInfo over = waitForDialog();
+    QCOMPARE(over.name, QStringLiteral("Online run finished"));
+    QList<QByteArray> moves;
+    for (const Desktop::Frame &f : framesSince(first)) {
+        if (isCommand(f, kMove))
+            moves << f.bytes;
+    }
+    QCOMPARE(moves, QList<QByteArray>{armframes::moveAll(1000, kBusHome)});
+}
+
+// A controller that floods the line keeps a read of the deviations going for seconds; Yes
+// in the close question must end the program at once all the same.
+void RealDisplayTest::closeDuringReadEndsAtOnce()
+{
+    QVERIFY(connectArm());
+    QVERIFY(desk->armCommand("fault flood"));
+    const int first = desk->frames().size();
+    desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
+    qint64 asked = 0;
+    QVERIFY(waitUntil([&] {
+        for (const Desktop::Frame &f : framesSince(first)) {
+            if (f.bytes == armframes::frame(kReadDeviation))
+                asked = f.us;
+        }
+        return asked != 0;
+    }));
+    // The worker starts reading 50 ms after its request.
+    QVERIFY(waitUntil([&] { return nowUs() >= asked + 200 * 1000; }));
+
+    closeWindow();
+    QCOMPARE(waitForDialog().name, QStringLiteral("Confirm Exit"));
+    // No is the default; Tab moves to Yes, and Space clicks it when let go.
+    desk->x().tap(QStringLiteral("Tab"));
+    desk->x().keyDown(QStringLiteral("space"));
+    QElapsedTimer sinceYes;
+    sinceYes.start();
+    desk->x().keyUp(QStringLiteral("space"));
+    QVERIFY(desk->program().waitForFinished(10000));
+    const qint64 ms = sinceYes.elapsed();
+    QVERIFY2(ms <= 200, qPrintable(QStringLiteral("the program ended %1 ms after Yes").arg(ms)));
+    QCOMPARE(desk->program().exitStatus(), QProcess::NormalExit);
+}
+
+QTEST_GUILESS_MAIN(RealDisplayTest)
+#include "tst_realdisplay.moc"
