@@ -36,6 +36,14 @@ const std::array<int, 6> kBusHome{{226, 500, 177, 129, 408, 500}};
 
 } // namespace
 
+// Connects through the selector, and ends the case when that failed.
+#define CONNECT_ARM()                                                                          \
+    do {                                                                                       \
+        connectArm();                                                                          \
+        if (QTest::currentTestFailed())                                                        \
+            return;                                                                            \
+    } while (false)
+
 class RealDisplayTest : public QObject
 {
     Q_OBJECT
@@ -61,7 +69,7 @@ private:
     bool waitForPopupGone();
     XSession::WindowInfo waitForDialog();
     void closeWindow();
-    bool connectArm();
+    void connectArm();
     bool openCoordinateTab();
 
     // Where the window's widgets stand (window coordinates), read once by the layout
@@ -188,27 +196,27 @@ void RealDisplayTest::closeWindow()
 
 // Presses the port selector, chooses the simulated arm in the list it opens, and waits for
 // the detection: the version request, then the reset that follows the controller's answer.
-bool RealDisplayTest::connectArm()
+// Fails the case when any step does not happen.
+void RealDisplayTest::connectArm()
 {
     const int first = desk->frames().size();
     desk->x().click(at(QStringLiteral("serialComboBox")));
     const XSession::WindowInfo popup = waitForPopup();
-    if (!popup.id)
-        return false;
+    QVERIFY2(popup.id, "pressing the port selector opened no list");
     // The ports the program is told of come after the system's, so the arm is the last
     // entry.
     desk->x().click(QPoint(popup.rect.center().x(), popup.rect.bottom() - 8));
-    return waitUntil([&] {
-        const QList<Desktop::Frame> frames = framesSince(first);
-        int version = -1;
-        for (int i = 0; i < frames.size(); ++i) {
-            if (version < 0 && frames[i].bytes == armframes::frame(kReadVersion))
-                version = i;
-            if (version >= 0 && frames[i].bytes == armframes::reset())
+    bool asked = false;
+    const bool detected = waitUntil([&] {
+        for (const Desktop::Frame &f : framesSince(first)) {
+            asked = asked || f.bytes == armframes::frame(kReadVersion);
+            if (asked && f.bytes == armframes::reset())
                 return true;
         }
         return false;
     });
+    QVERIFY2(asked, "choosing the arm sent no version request");
+    QVERIFY2(detected, "no arm reset followed the controller's answer");
 }
 
 // Clicks the coordinate tab and waits for the arm reset that every change of tab sends.
@@ -227,7 +235,7 @@ bool RealDisplayTest::openCoordinateTab()
 
 void RealDisplayTest::connectThroughSelector()
 {
-    QVERIFY(connectArm());
+    CONNECT_ARM();
     for (const Desktop::Frame &f : desk->frames())
         QVERIFY2(!f.refused, f.bytes.toHex(' ').constData());
 
@@ -238,12 +246,12 @@ void RealDisplayTest::connectThroughSelector()
     QVERIFY(popup.id);
     desk->x().click(popup.rect.center());
     QVERIFY(waitForPopupGone());
-    QVERIFY(connectArm());
+    CONNECT_ARM();
 }
 
 void RealDisplayTest::sliderDragMovesOneServo()
 {
-    QVERIFY(connectArm());
+    CONNECT_ARM();
     const int first = desk->frames().size();
     const QPoint grab = onScreen(handles.value(QStringLiteral("slider_servo3")).center());
     desk->x().moveTo(grab);
@@ -291,7 +299,7 @@ void RealDisplayTest::keyHeldJogsAtTickPace()
 {
     QFETCH(QString, key);
     QFETCH(QByteArray, frame);
-    QVERIFY(connectArm());
+    CONNECT_ARM();
     QVERIFY(openCoordinateTab());
 
     const int first = desk->frames().size();
@@ -361,7 +369,7 @@ void RealDisplayTest::languageSwitchByMouse()
 
 void RealDisplayTest::saveAndOpenThroughFileDialogs()
 {
-    QVERIFY(connectArm());
+    CONNECT_ARM();
     desk->x().click(at(QStringLiteral("Button_AddAction")));
     desk->x().click(at(QStringLiteral("Button_SaveActionGroup")));
     const XSession::WindowInfo save = waitForDialog();
@@ -412,7 +420,7 @@ void RealDisplayTest::saveAndOpenThroughFileDialogs()
 // in the close question must end the program at once all the same.
 void RealDisplayTest::closeDuringReadEndsAtOnce()
 {
-    QVERIFY(connectArm());
+    CONNECT_ARM();
     QVERIFY(desk->armCommand("fault flood"));
     const int first = desk->frames().size();
     desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
