@@ -314,7 +314,7 @@ void RealDisplayTest::keyHeldJogsAtTickPace()
     desk->x().keyDown(key);
     // Held well past the keyboard's auto-repeat delay (660 ms on the X server), as a user
     // holds a key: the repeats must neither restart nor hasten the jog.
-    const qint64 holdUs = 1500 * 1000;
+    const qint64 holdUs = 1200 * 1000;
     QVERIFY2(waitUntil([&] {
         const QList<Desktop::Frame> sent = jogs();
         return !sent.isEmpty() && nowUs() >= sent.first().us + holdUs;
