@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kStartMs = 10000;
+const QString kMainTitle = QStringLiteral("Vexlo V2.2");
 
 // A child that the kernel ends when the test process dies, so no display or program
 // outlives a test killed on its timeout.
@@ -139,10 +140,7 @@ bool Desktop::startArm(const QStringList &options)
 bool Desktop::startProgram()
 {
     vexlo = launch(QStringLiteral(VEXLO_PROGRAM), {}, programEnvironment());
-    if (!waitUntil([&] {
-            const XSession::WindowInfo main = mainWindow();
-            return (main.id && xs.focusWindow() == main.id) || vexlo->state() == QProcess::NotRunning;
-        }, kStartMs)
+    if (!waitUntil([&] { return mainWindowFocused() || vexlo->state() == QProcess::NotRunning; }, kStartMs)
         || vexlo->state() == QProcess::NotRunning)
         return fail(QStringLiteral("the window did not open with the focus: ") + QString::fromLocal8Bit(programErrors()));
     return true;
@@ -179,17 +177,32 @@ QList<XSession::WindowInfo> Desktop::programWindows() const
 XSession::WindowInfo Desktop::mainWindow() const
 {
     for (const XSession::WindowInfo &w : programWindows()) {
-        if (w.name == QLatin1String("Vexlo V2.2"))
+        if (w.name == kMainTitle)
             return w;
     }
     return {};
 }
 
-XSession::WindowInfo Desktop::focusedWindow(const QString &title) const
+bool Desktop::mainWindowFocused() const
+{
+    const XSession::WindowInfo main = mainWindow();
+    return main.id && xs.focusWindow() == main.id;
+}
+
+XSession::WindowInfo Desktop::focusedDialog() const
 {
     const unsigned long focus = xs.focusWindow();
     for (const XSession::WindowInfo &w : programWindows()) {
-        if (w.id == focus && w.name == title)
+        if (w.id == focus && w.name != kMainTitle)
+            return w;
+    }
+    return {};
+}
+
+XSession::WindowInfo Desktop::popup() const
+{
+    for (const XSession::WindowInfo &w : programWindows()) {
+        if (w.overrideRedirect)
             return w;
     }
     return {};

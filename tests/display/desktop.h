@@ -57,8 +57,11 @@ public:
     QList<XSession::WindowInfo> programWindows() const;
     // The program's main window, or a window with id 0.
     XSession::WindowInfo mainWindow() const;
-    // The program's window named `title` that holds the keyboard focus, or id 0.
-    XSession::WindowInfo focusedWindow(const QString &title) const;
+    bool mainWindowFocused() const;
+    // The program's other window that holds the keyboard focus (a dialog), or id 0.
+    XSession::WindowInfo focusedDialog() const;
+    // The program's open list of a combo box (a window no window manager handles), or id 0.
+    XSession::WindowInfo popup() const;
 
     // Sends a command line to the simulated arm ("fault flood") and waits until it is in
     // force.

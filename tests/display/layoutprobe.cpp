@@ -61,8 +61,9 @@ QRect handleRect(const QSlider *slider)
 
 int main(int argc, char *argv[])
 {
-    vexlo::prepareStart();
+    vexlo::prepareApplication();
     QApplication app(argc, argv);
+    vexlo::prepareStart();
     MainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
