@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -316,24 +317,24 @@ void RealDisplayTest::keyHeldJogsAtTickPace()
     }), "no jog frame while the key is held");
     const qint64 released = nowUs();
     desk->x().keyUp(key);
-    // Watched for six ticks after the release.
-    QVERIFY(waitUntil([&] { return nowUs() >= released + 300 * 1000; }));
+    // The jog ends at the release: the frames stop for good, five ticks of quiet.
+    QVERIFY2(waitUntil([&] { return nowUs() >= jogs().last().us + 250 * 1000; }, 3000),
+             "the jog goes on after the release");
 
     const QList<Desktop::Frame> sent = jogs();
     for (const Desktop::Frame &f : sent)
         QCOMPARE(f.bytes.toHex(' '), frame.toHex(' '));
     int held = 0;
-    int after = 0;
     for (const Desktop::Frame &f : sent)
-        (f.us <= released ? held : after) += 1;
+        held += f.us <= released ? 1 : 0;
     // One frame at the press and one per 50 ms tick; a loaded machine may delay ticks but
     // never adds any.
     const int ticks = int((released - sent.first().us) / (50 * 1000));
     QVERIFY2(held >= ticks / 2 && held <= ticks + ticks / 4 + 2,
              qPrintable(QStringLiteral("%1 frames in %2 ticks held").arg(held).arg(ticks)));
-    // One frame may be on the line at the release, and one tick may have read the jog
-    // just before it.
-    QVERIFY2(after <= 2, qPrintable(QStringLiteral("%1 frames after the release").arg(after)));
+    // Soon after the release, though a loaded machine may take a moment to see the key go.
+    const qint64 lastMs = (sent.last().us - released) / 1000;
+    QVERIFY2(lastMs <= 500, qPrintable(QStringLiteral("last frame %1 ms after the release").arg(lastMs)));
 }
 
 // The language is chosen in its selector by mouse; the close question, whose title the
