@@ -28,7 +28,9 @@ std::optional<std::array<int, 6>> getServoPosBystr(const QString &text);
 QByteArray toXml(const ActionList &frames, int servoType);
 
 // Replaces the file only once the whole text has been written; on failure returns false,
-// sets *error (when given) and leaves any earlier file as it was.
+// sets *error (when given) and leaves any earlier file as it was. The one exception is a
+// folder that takes no new file around a file that may be written: the file is then
+// overwritten in place, and a write that fails there may leave it partly written.
 bool saveXmlFile(const QString &path, const ActionList &frames, int servoType, QString *error);
 
 struct LoadResult {

@@ -69,15 +69,15 @@ LoadResult readJson(const QByteArray &text)
         if (!servosValue.isArray() || servos.size() < 6)
             return failed(QStringLiteral("action %1: \"Servos\" does not list six positions")
                               .arg(i + 1));
-        for (int s = 0; s < servos.size(); ++s) {
+        // Only the first six are positions; whatever follows them is not read.
+        for (int s = 0; s < 6; ++s) {
             const auto position = wholeNumber(servos.at(s), kPositionLimit);
             if (!position)
                 return failed(QStringLiteral("action %1: servo value %2 is not a non-negative "
                                              "whole number")
                                   .arg(i + 1)
                                   .arg(s + 1));
-            if (s < 6)
-                frame.servoPos[size_t(s)] = int(*position);
+            frame.servoPos[size_t(s)] = int(*position);
         }
         frames.append(frame);
     }

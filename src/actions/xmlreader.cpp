@@ -73,15 +73,19 @@ private:
         return false;
     }
 
-    // Everything before the root element. A document type declaration is refused: action
-    // files never carry one, and its entity definitions could expand a small file into an
-    // enormous text.
+    // Everything before the root element. A document type declaration is taken as long as
+    // it is harmless: one that declares entities could expand a small file into an
+    // enormous text, and one that names an external subset points outside the file.
     bool readProlog()
     {
         while (!xml.atEnd()) {
             switch (xml.readNext()) {
             case QXmlStreamReader::DTD:
-                return stop(QStringLiteral("document type declarations are not accepted"));
+                if (!xml.entityDeclarations().isEmpty())
+                    return stop(QStringLiteral("entity declarations are not accepted"));
+                if (!xml.dtdSystemId().isEmpty() || !xml.dtdPublicId().isEmpty())
+                    return stop(QStringLiteral("an external document type is not accepted"));
+                break;
             case QXmlStreamReader::StartElement:
                 return true;
             default:

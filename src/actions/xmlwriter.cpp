@@ -1,5 +1,6 @@
 #include "actionfile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace actionfile {
@@ -58,6 +59,9 @@ bool saveXmlFile(const QString &path, const ActionList &frames, int servoType, Q
     // The text goes to a temporary file beside the target, which replaces the target only
     // once everything reached the disk: a full disk never leaves a truncated action file.
     QSaveFile file(path);
+    // Where the folder refuses the temporary file but the file itself may be written, it
+    // is overwritten in place, as a plain save would; that write is checked all the same.
+    file.setDirectWriteFallback(QFileInfo(path).isFile());
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
     if (file.write(text) != text.size()) {

@@ -7,6 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace actionfile;
 
 Q_DECLARE_METATYPE(ActionInfo)
@@ -79,6 +86,8 @@ private slots:
     void saveFails();
     void saveFailingMidWriteKeepsOldFile_data();
     void saveFailingMidWriteKeepsOldFile();
+    void saveIntoLockedFolderOverWritableFile_data();
+    void saveIntoLockedFolderOverWritableFile();
 };
 
 void TestActionFile::savedText_data()
@@ -282,6 +291,20 @@ void TestActionFile::readLoads_data()
     xml("leading zeros") << table("<ID>1</ID>" + kMove + "<Time>T000250</Time>") << one;
     xml("byte order mark") << "\xef\xbb\xbf" + table("<ID>1</ID>" + kMove + "<Time>T250</Time>")
                                      << one;
+    // A document type that declares nothing to expand and points nowhere else is harmless.
+    xml("bare document type")
+        << QByteArray("<!DOCTYPE NewDataSet><NewDataSet><Table><ID>1</ID>" + kMove
+                      + "<Time>T250</Time></Table></NewDataSet>")
+        << one;
+    xml("document type with element declarations")
+        << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ELEMENT NewDataSet ANY>"
+                      "<!ATTLIST Table note CDATA #IMPLIED><!-- x -->]>"
+                      "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>T250</Time></Table></NewDataSet>")
+        << one;
+    // Durations far beyond any wait are kept as the file holds them.
+    xml("longest duration")
+        << table("<ID>1</ID>" + kMove + "<Time>T9223372036854775807</Time>")
+        << ActionList{frame(9223372036854775807, 1, 2, 3, 4, 5, 6)};
 
     json("two frames, other keys ignored")
         << actions("{\"Duration\": 1000, \"Servos\": [770, 1500, 644, 511, 1255, 1500], \"x\": \"y\"},"
@@ -290,6 +313,12 @@ void TestActionFile::readLoads_data()
     json("first six servos used")
         << actions("{\"Duration\": 0, \"Servos\": [1, 2, 3, 4, 5, 6, 7, 8]}")
         << ActionList{frame(0, 1, 2, 3, 4, 5, 6)};
+    json("what follows the sixth servo is not read")
+        << actions("{\"Duration\": 0, \"Servos\": [1, 2, 3, 4, 5, 6, null, \"x\", -1, 0.5, {}]}")
+        << ActionList{frame(0, 1, 2, 3, 4, 5, 6)};
+    json("longest duration below 2^63")
+        << actions("{\"Duration\": 9223372036854774784, \"Servos\": [1, 2, 3, 4, 5, 6]}")
+        << ActionList{frame(9223372036854774784, 1, 2, 3, 4, 5, 6)};
     json("whole numbers written with a fraction part")
         << actions("{\"Duration\": 1000.0, \"Servos\": [1e3, 2, 3, 4, 5, 6]}")
         << ActionList{frame(1000, 1000, 2, 3, 4, 5, 6)};
@@ -360,16 +389,21 @@ void TestActionFile::readFails_data()
     xml("bad frame after good ones")
         << table("<ID>1</ID><ID>2</ID>" + kMove + "<Move>1 2 3</Move><Time>T1</Time><Time>T2</Time>");
 
-    // Files never carry a document type; refusing it keeps entity definitions from
-    // expanding a small file or reaching other files.
+    // A document type that could expand a small file or reach other files.
     xml("internal entities")
         << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t \"T250\">]>"
                       "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
     xml("external entity")
         << QByteArray("<?xml version=\"1.0\" ?><!DOCTYPE NewDataSet [<!ENTITY t SYSTEM \"file:///etc/hostname\">]>"
                       "<NewDataSet><Table><ID>1</ID>" + kMove + "<Time>&t;</Time></Table></NewDataSet>");
-    xml("bare document type")
-        << QByteArray("<!DOCTYPE NewDataSet><NewDataSet><Table/></NewDataSet>");
+    xml("parameter entity")
+        << QByteArray("<!DOCTYPE NewDataSet [<!ENTITY % t \"<!ELEMENT ID ANY>\"> %t;]>"
+                      "<NewDataSet><Table/></NewDataSet>");
+    xml("external subset, system identifier")
+        << QByteArray("<!DOCTYPE NewDataSet SYSTEM \"file:///etc/group.dtd\"><NewDataSet><Table/></NewDataSet>");
+    xml("external subset, public identifier")
+        << QByteArray("<!DOCTYPE NewDataSet PUBLIC \"-//Group//EN\" \"http://example.org/g.dtd\">"
+                      "<NewDataSet><Table/></NewDataSet>");
 
     auto entry = [](const QByteArray &duration, const QByteArray &servos) {
         return actions("{\"Duration\": " + duration + ", \"Servos\": " + servos + "}");
@@ -396,7 +430,6 @@ void TestActionFile::readFails_data()
     json("fractional servo") << entry("1", "[1, 2, 3.5, 4, 5, 6]");
     json("servo as text") << entry("1", "[\"770\", 2, 3, 4, 5, 6]");
     json("servo beyond int") << entry("1", "[2147483648, 2, 3, 4, 5, 6]");
-    json("junk after the sixth servo") << entry("1", "[1, 2, 3, 4, 5, 6, null]");
     json("bad entry after a good one")
         << actions("{\"Duration\": 1, \"Servos\": [1, 2, 3, 4, 5, 6]}, {\"Duration\": 1}");
 }
@@ -587,6 +620,74 @@ void TestActionFile::saveFailingMidWriteKeepsOldFile()
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("group.xml")});
 #else
     QSKIP("needs a file size limit");
+#endif
+}
+
+// A folder that takes no new file around a file that may be written: the save overwrites
+// the file in place, as a plain save would, and a write that fails there is still reported.
+// Root passes every permission check, so as root the save runs in a child process that has
+// taken the rights of the unprivileged user "nobody".
+void TestActionFile::saveIntoLockedFolderOverWritableFile_data()
+{
+    QTest::addColumn<int>("frameCount");
+    QTest::addColumn<bool>("writeFails"); // under a file size limit, as on a full disk
+
+    QTest::newRow("saved in place") << 2 << false;
+    QTest::newRow("write fails") << 2000 << true;
+}
+
+void TestActionFile::saveIntoLockedFolderOverWritableFile()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(int, frameCount);
+    QFETCH(bool, writeFails);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("group.xml"));
+    QVERIFY(files::write(path, "old"));
+    const ActionList frames(frameCount, frame(1000, 770, 1500, 644, 511, 1255, 1500));
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                            | QFileDevice::WriteOther));
+    QVERIFY(QFile::setPermissions(dir.path(), readOnly));
+
+    const auto save = [&] {
+        std::optional<files::FileSizeLimit> limit;
+        if (writeFails)
+            limit.emplace(1024);
+        return saveXmlFile(path, frames, 1, nullptr);
+    };
+    int outcome = -1; // 0 saved, 1 refused, 2 could not take the unprivileged rights
+    if (geteuid() != 0) {
+        outcome = save() ? 0 : 1;
+    } else {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(save() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        outcome = WEXITSTATUS(status);
+    }
+    const QByteArray saved = bytesOf(path);
+    const QStringList left = entries(dir.path());
+    QVERIFY(QFile::setPermissions(dir.path(), readOnly | QFileDevice::WriteOwner));
+    if (outcome == 2)
+        QSKIP("running as root, and the rights of the user \"nobody\" could not be taken");
+
+    QCOMPARE(outcome, writeFails ? 1 : 0);
+    if (!writeFails)
+        QCOMPARE(saved, toXml(frames, 1));
+    QCOMPARE(left, QStringList{QStringLiteral("group.xml")});
+#else
+    QSKIP("needs a folder that refuses new files to the user running the test");
 #endif
 }
 
