@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "protocol.h"
+#include "runschedule.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -68,7 +69,7 @@ void MainWindow::downloadRunonline()
         const ActionInfo &frame = frames.at(index);
         sendActionItemCmd(frame);
         emit runonlineSetIndexSignal(index);
-        deadline += std::chrono::milliseconds(frame.duration);
+        deadline = runschedule::after(deadline, frame.duration);
         if (!handleTask->sleepUntil(deadline))
             return;
         if (!runningOnline.load())

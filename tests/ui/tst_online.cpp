@@ -3,6 +3,7 @@
 #include "groupsupport.h"
 
 #include <QComboBox>
+#include <QSignalSpy>
 
 using namespace groups;
 
@@ -24,6 +25,7 @@ private slots:
     void portLostDuringAPass_data();
     void portLostDuringAPass();
     void tableEmptiedDuringALoopEndsTheRun();
+    void longestDurationHoldsThePass();
 };
 
 namespace {
@@ -333,6 +335,31 @@ void TestOnline::tableEmptiedDuringALoopEndsTheRun()
     expectRunEnded(h);
     QCOMPARE(moveDurations(*h.link), (QList<int>{300, 300}));
     QCOMPARE(w.pendingTasks(), 0);
+}
+
+// A frame whose duration (2^63 - 1 ms, which a file may hold) lies past the end of the
+// clock: the pass marks it and waits on it, rather than finding its due time already past
+// and playing the next frame at once; the window still closes while the pass waits.
+void TestOnline::longestDurationHoldsThePass()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    w.lineEdit_time->setText(QStringLiteral("9223372036854775807"));
+    w.addAction();
+    addFrames(w, {50});
+    h.link->clearFrames();
+    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+
+    w.Button_Run->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!marks.isEmpty(), 5000);
+    // Nothing more may come: the pass is still waiting on its first frame.
+    QVERIFY(!marks.wait(300));
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.at(0).at(0).toInt(), 0);
+    QVERIFY(w.isRunningOnline());
+    // The first frame cannot be carried in a command and is not sent; the second is not due.
+    QVERIFY(h.link->framesOf(kMove).isEmpty());
 }
 
 QTEST_MAIN(TestOnline)
