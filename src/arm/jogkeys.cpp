@@ -19,13 +19,15 @@ QString oppositeKey(const QString &key)
     return pairs[i ^ 1];
 }
 
-JogStep mapKeys(const QStringList &held, int step, int heldZ)
+JogStep mapKeys(const QStringList &held, int step, const JogStep &mouse)
 {
     const bool w = held.contains(QStringLiteral("W"));
     const bool s = held.contains(QStringLiteral("S"));
     const bool a = held.contains(QStringLiteral("A"));
     const bool d = held.contains(QStringLiteral("D"));
-    JogStep jog;
+    JogStep jog = mouse;
+    if (w || s || a || d)
+        jog.x = jog.y = 0;
     if (w || s) {
         if (!a && !d)
             jog.y = w ? step : -step;
@@ -40,8 +42,6 @@ JogStep mapKeys(const QStringList &held, int step, int heldZ)
         jog.z = step;
     else if (held.contains(QStringLiteral("E")))
         jog.z = -step;
-    else
-        jog.z = heldZ;
     return jog;
 }
 

@@ -19,8 +19,9 @@ bool isJogKey(const QString &key);
 // The key that jogs the other way on the same axis ("W" <-> "S", ...); empty for others.
 QString oppositeKey(const QString &key);
 
-// The jog for the keys held, with step `step`. Without Q or E, Z keeps `heldZ`
-// (the step of a Z button held with the mouse, or 0).
-JogStep mapKeys(const QStringList &held, int step, int heldZ);
+// The jog for the keys held, with step `step`, on top of what the mouse holds: an axis
+// that no key drives keeps the mouse's step. W, S, A and D drive X and Y together (the
+// pad's plane); Q and E drive Z.
+JogStep mapKeys(const QStringList &held, int step, const JogStep &mouse);
 
 } // namespace jogkeys

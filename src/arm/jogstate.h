@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <optional>
 
 // The jog step now requested on X, Y and Z, written on the GUI thread and read by the
 // tick. The three values live in one atomic word, so the tick never sends a frame that
@@ -17,13 +18,22 @@ public:
         m_packed.store(quint32(quint8(qint8(x))) | quint32(quint8(qint8(y))) << 8
                        | quint32(quint8(qint8(z))) << 16);
     }
-    jogkeys::JogStep load() const
+    jogkeys::JogStep load() const { return unpack(m_packed.load()); }
+    // The step to repeat, or nothing when idle, from one reading: a release between a
+    // test of the values and a second load would turn the repeat into a zero step.
+    std::optional<jogkeys::JogStep> held() const
     {
         const quint32 packed = m_packed.load();
-        return {qint8(quint8(packed)), qint8(quint8(packed >> 8)), qint8(quint8(packed >> 16))};
+        if (packed == 0)
+            return std::nullopt;
+        return unpack(packed);
     }
-    bool isIdle() const { return m_packed.load() == 0; }
 
 private:
+    static jogkeys::JogStep unpack(quint32 packed)
+    {
+        return {qint8(quint8(packed)), qint8(quint8(packed >> 8)), qint8(quint8(packed >> 16))};
+    }
+
     std::atomic<quint32> m_packed{0};
 };

@@ -310,8 +310,8 @@ void MainWindow::handleTimer()
         checkComCnt = 0;
         presenceCheck();
     }
-    if (!jogValues.isIdle())
-        sendXYZCmd();
+    if (const std::optional<jogkeys::JogStep> jog = jogValues.held())
+        sendJogStep(*jog);
 }
 
 bool MainWindow::tickStopped() const

@@ -268,11 +268,14 @@ private:
     }
     void setRunFace(bool running);
     void setJog(int x, int y, int z);
+    void sendJogStep(const jogkeys::JogStep &jog);
+    jogkeys::JogStep mouseJog() const;
     void loadCoordinatePictures();
     void clearPressedKeys();
     void applyHeldKeys(bool sendNow);
     KeyDetect *findKey(const QString &key) const;
     void setDeviationSliderValue(int index, int value);
+    void applyReadDeviations(const QList<int> &bytes);
 
     // ---- window state ----
     QStringList serialComList;
@@ -331,7 +334,10 @@ private:
     // list itself is not mirrored: the GUI thread writes it only while holding this lock.
     mutable std::mutex actionsMutex;
     std::atomic<int> slotNumber{0};
-    std::array<std::atomic<int>, 6> deviationValues{};
+    // The six trims as the sliders show them (or are about to, while a read is applied),
+    // for the store to take whole.
+    std::mutex deviationMutex;
+    proto::SixValues storedDeviations{};
     // The tick learns whether the coordinate tab is current from here, never from a widget.
     std::atomic<bool> coordinateTabCurrent{false};
 

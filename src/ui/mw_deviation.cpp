@@ -13,7 +13,10 @@ void MainWindow::initDeviationSignals()
 {
     for (int i = 0; i < 6; ++i) {
         DevSlider *slider = sliderDev[i];
-        deviationValues[size_t(i)] = slider->value();
+        {
+            std::lock_guard<std::mutex> lock(deviationMutex);
+            storedDeviations[size_t(i)] = slider->value();
+        }
         connect(slider, &QSlider::valueChanged, this,
                 [this, slider] { sliderDevValuechange(slider->objectName()); });
     }
@@ -29,7 +32,10 @@ void MainWindow::sliderDevValuechange(const QString &name)
     if (id < 1 || id > 6)
         return;
     const int value = sliderDev[id - 1]->value();
-    deviationValues[size_t(id - 1)] = value;
+    {
+        std::lock_guard<std::mutex> lock(deviationMutex);
+        storedDeviations[size_t(id - 1)] = value;
+    }
     textDev[id - 1]->setText(QString::number(value));
     writeComData(proto::CMD_DEV_SET, proto::deviationSet(id, value));
     diag::line(QStringLiteral("dev : %1  set : %2").arg(id).arg(value));
@@ -38,6 +44,25 @@ void MainWindow::sliderDevValuechange(const QString &name)
 void MainWindow::setDeviationSliderValue(int index, int value)
 {
     sliderDev[index]->setValue(value);
+}
+
+// A read moves the six sliders one after the other. The set they are heading for is
+// published whole first, so a store that starts meanwhile sends the read's six values
+// rather than some of them beside some of the old ones.
+void MainWindow::applyReadDeviations(const QList<int> &bytes)
+{
+    proto::SixValues values;
+    for (int i = 0; i < 6; ++i) {
+        const DevSlider *slider = sliderDev[i];
+        values[size_t(i)] = qBound(slider->minimum(), proto::unsigned_to_signed(bytes[i]),
+                                   slider->maximum());
+    }
+    {
+        std::lock_guard<std::mutex> lock(deviationMutex);
+        storedDeviations = values;
+    }
+    for (int i = 0; i < 6; ++i)
+        setDeviationSliderValue(i, values[size_t(i)]);
 }
 
 void MainWindow::readDeviation()
@@ -79,8 +104,10 @@ void MainWindow::handleReadDev()
 void MainWindow::download_offset()
 {
     proto::SixValues values;
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = deviationValues[i].load();
+    {
+        std::lock_guard<std::mutex> lock(deviationMutex);
+        values = storedDeviations;
+    }
     comPort->discardInput();
     writeComData(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
     if (!workerSleep(500))

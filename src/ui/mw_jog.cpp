@@ -126,16 +126,18 @@ void MainWindow::zMinusReleased()
     setJog(jogX(), jogY(), 0);
 }
 
-// Called on the GUI thread by the pad and the keys, and on the tick for the repeat.
+// Called on the GUI thread by the pad and the keys.
 void MainWindow::sendXYZCmd()
+{
+    sendJogStep(jogValues.load());
+}
+
+// The tick sends the step it found held, never a second reading of the values.
+void MainWindow::sendJogStep(const jogkeys::JogStep &jog)
 {
     if (!coordinateTabCurrent.load())
         return;
-    writeComData(proto::CMD_XYZ_CONTROL,
-                 [this] {
-                     const jogkeys::JogStep jog = jogValues.load();
-                     return proto::jogStep(jog.x, jog.y, jog.z);
-                 }());
+    writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(jog.x, jog.y, jog.z));
 }
 
 // The coordinate tab's two pictures are large and hidden at start; they are decoded when
@@ -260,6 +262,21 @@ void MainWindow::clearPressedKeys()
     handleKeyPress();
 }
 
+// What the pad and the Z buttons hold with the mouse, whatever the keys did since.
+jogkeys::JogStep MainWindow::mouseJog() const
+{
+    jogkeys::JogStep jog;
+    switch (xyzPressIndex) {
+    case 1: jog.y = stepValue; break;
+    case 2: jog.y = -stepValue; break;
+    case 3: jog.x = -stepValue; break;
+    case 4: jog.x = stepValue; break;
+    default: break;
+    }
+    jog.z = zPlusPress ? stepValue : zMinusPress ? -stepValue : 0;
+    return jog;
+}
+
 void MainWindow::handleKeyPress()
 {
     applyHeldKeys(true);
@@ -271,17 +288,14 @@ void MainWindow::applyHeldKeys(bool sendNow)
 {
     if (pressedKeys.isEmpty()) {
         setShortCutBtnStyle(0, false);
-        const bool padY = xyzPressIndex == 1 || xyzPressIndex == 2;
-        const bool padX = xyzPressIndex == 3 || xyzPressIndex == 4;
-        const bool zHeld = zPlusPress || zMinusPress;
-        setJog(padX ? jogX() : 0, padY ? jogY() : 0, zHeld ? jogZ() : 0);
+        const jogkeys::JogStep jog = mouseJog();
+        setJog(jog.x, jog.y, jog.z);
         return;
     }
     QStringList held;
     for (KeyDetect *record : qAsConst(pressedKeys))
         held << record->keyText;
-    const int heldZ = zPlusPress ? stepValue : zMinusPress ? -stepValue : 0;
-    const jogkeys::JogStep jog = jogkeys::mapKeys(held, stepValue, heldZ);
+    const jogkeys::JogStep jog = jogkeys::mapKeys(held, stepValue, mouseJog());
     setJog(jog.x, jog.y, jog.z);
     if (sendNow)
         sendXYZCmd();

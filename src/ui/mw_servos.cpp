@@ -122,8 +122,7 @@ void MainWindow::read_change_ui(const QString &code, const QList<int> &values)
     if (values.size() < 6)
         return;
     if (code == READ_DEV) {
-        for (int i = 0; i < 6; ++i)
-            setDeviationSliderValue(i, proto::unsigned_to_signed(values[i]));
+        applyReadDeviations(values);
         return;
     }
     if (code != READ_ANGLE)

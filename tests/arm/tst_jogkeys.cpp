@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 Q_DECLARE_METATYPE(jogkeys::JogStep)
 
 namespace QTest {
@@ -33,37 +35,43 @@ void TestJogKeys::mapKeys_data()
     using J = jogkeys::JogStep;
     QTest::addColumn<QStringList>("held");
     QTest::addColumn<int>("step");
-    QTest::addColumn<int>("heldZ"); // a Z button held with the mouse
+    QTest::addColumn<J>("mouse"); // what the pad or a Z button holds
     QTest::addColumn<J>("jog");
 
-    QTest::newRow("nothing") << QStringList{} << 8 << 0 << J{0, 0, 0};
-    QTest::newRow("W") << QStringList{"W"} << 8 << 0 << J{0, 8, 0};
-    QTest::newRow("S") << QStringList{"S"} << 4 << 0 << J{0, -4, 0};
-    QTest::newRow("A") << QStringList{"A"} << 8 << 0 << J{-8, 0, 0};
-    QTest::newRow("D") << QStringList{"D"} << 10 << 0 << J{10, 0, 0};
-    QTest::newRow("W with A: X alone") << QStringList{"W", "A"} << 8 << 0 << J{-8, 0, 0};
-    QTest::newRow("A with W: order does not matter") << QStringList{"A", "W"} << 8 << 0 << J{-8, 0, 0};
-    QTest::newRow("W with D: X alone") << QStringList{"W", "D"} << 6 << 0 << J{6, 0, 0};
-    QTest::newRow("S with A: X alone") << QStringList{"S", "A"} << 8 << 0 << J{-8, 0, 0};
-    QTest::newRow("S with D: X alone") << QStringList{"S", "D"} << 2 << 0 << J{2, 0, 0};
-    QTest::newRow("Q") << QStringList{"Q"} << 8 << 0 << J{0, 0, 8};
-    QTest::newRow("E") << QStringList{"E"} << 8 << 0 << J{0, 0, -8};
-    QTest::newRow("W and Q") << QStringList{"W", "Q"} << 8 << 0 << J{0, 8, 8};
-    QTest::newRow("D and E") << QStringList{"D", "E"} << 4 << 0 << J{4, 0, -4};
-    QTest::newRow("W, A and Q") << QStringList{"W", "A", "Q"} << 8 << 0 << J{-8, 0, 8};
-    QTest::newRow("Z button held, no Z key") << QStringList{"W"} << 8 << -8 << J{0, 8, -8};
-    QTest::newRow("a Z key wins over a held Z button") << QStringList{"Q"} << 8 << -8 << J{0, 0, 8};
-    QTest::newRow("only a Z button") << QStringList{} << 8 << 8 << J{0, 0, 8};
-    QTest::newRow("keys that do not jog") << QStringList{"X", "1"} << 8 << 0 << J{0, 0, 0};
+    const J none{0, 0, 0};
+    QTest::newRow("nothing") << QStringList{} << 8 << none << J{0, 0, 0};
+    QTest::newRow("W") << QStringList{"W"} << 8 << none << J{0, 8, 0};
+    QTest::newRow("S") << QStringList{"S"} << 4 << none << J{0, -4, 0};
+    QTest::newRow("A") << QStringList{"A"} << 8 << none << J{-8, 0, 0};
+    QTest::newRow("D") << QStringList{"D"} << 10 << none << J{10, 0, 0};
+    QTest::newRow("W with A: X alone") << QStringList{"W", "A"} << 8 << none << J{-8, 0, 0};
+    QTest::newRow("A with W: order does not matter") << QStringList{"A", "W"} << 8 << none << J{-8, 0, 0};
+    QTest::newRow("W with D: X alone") << QStringList{"W", "D"} << 6 << none << J{6, 0, 0};
+    QTest::newRow("S with A: X alone") << QStringList{"S", "A"} << 8 << none << J{-8, 0, 0};
+    QTest::newRow("S with D: X alone") << QStringList{"S", "D"} << 2 << none << J{2, 0, 0};
+    QTest::newRow("Q") << QStringList{"Q"} << 8 << none << J{0, 0, 8};
+    QTest::newRow("E") << QStringList{"E"} << 8 << none << J{0, 0, -8};
+    QTest::newRow("W and Q") << QStringList{"W", "Q"} << 8 << none << J{0, 8, 8};
+    QTest::newRow("D and E") << QStringList{"D", "E"} << 4 << none << J{4, 0, -4};
+    QTest::newRow("W, A and Q") << QStringList{"W", "A", "Q"} << 8 << none << J{-8, 0, 8};
+    QTest::newRow("keys that do not jog") << QStringList{"X", "1"} << 8 << none << J{0, 0, 0};
+    // With the mouse holding a button, an axis no key drives keeps the mouse's step.
+    QTest::newRow("only the mouse") << QStringList{} << 8 << J{0, 0, 8} << J{0, 0, 8};
+    QTest::newRow("Z- held, W") << QStringList{"W"} << 8 << J{0, 0, -8} << J{0, 8, -8};
+    QTest::newRow("Z- held, Q wins Z") << QStringList{"Q"} << 8 << J{0, 0, -8} << J{0, 0, 8};
+    QTest::newRow("X+ held, Q") << QStringList{"Q"} << 8 << J{8, 0, 0} << J{8, 0, 8};
+    QTest::newRow("X+ held, A wins the plane") << QStringList{"A"} << 8 << J{8, 0, 0} << J{-8, 0, 0};
+    QTest::newRow("X+ held, W takes the plane") << QStringList{"W"} << 8 << J{8, 0, 0} << J{0, 8, 0};
+    QTest::newRow("Y- held, E") << QStringList{"E"} << 6 << J{0, -6, 0} << J{0, -6, -6};
 }
 
 void TestJogKeys::mapKeys()
 {
     QFETCH(QStringList, held);
     QFETCH(int, step);
-    QFETCH(int, heldZ);
+    QFETCH(jogkeys::JogStep, mouse);
     QFETCH(jogkeys::JogStep, jog);
-    QCOMPARE(jogkeys::mapKeys(held, step, heldZ), jog);
+    QCOMPARE(jogkeys::mapKeys(held, step, mouse), jog);
 }
 
 void TestJogKeys::jogKeysAndOpposites_data()
@@ -113,7 +121,11 @@ void TestJogKeys::jogStateHoldsThreeSignedSteps()
     state.store(7, 7, 7);
     state.store(x, y, z);
     QCOMPARE(state.load(), (jogkeys::JogStep{x, y, z}));
-    QCOMPARE(state.isIdle(), x == 0 && y == 0 && z == 0);
+    // What the tick repeats: nothing while idle, else the three steps from one reading.
+    const std::optional<jogkeys::JogStep> held = state.held();
+    QCOMPARE(held.has_value(), x != 0 || y != 0 || z != 0);
+    if (held)
+        QCOMPARE(*held, (jogkeys::JogStep{x, y, z}));
 }
 
 QTEST_APPLESS_MAIN(TestJogKeys)

@@ -35,6 +35,13 @@ public:
     }
     bool writeFrame(const QByteArray &frame, QString *error) override
     {
+        WriteObserver observe;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            observe = observer;
+        }
+        if (observe)
+            observe(frame);
         std::lock_guard<std::mutex> lock(m);
         if (shut) {
             if (error)
@@ -85,6 +92,14 @@ public:
         std::lock_guard<std::mutex> lock(m);
         replier = std::move(r);
     }
+    // Sees every frame on the thread that writes it, before it is recorded and outside the
+    // link's lock: a test can hold one thread at a chosen frame while others write on.
+    using WriteObserver = std::function<void(const QByteArray &frame)>;
+    void setWriteObserver(WriteObserver o)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        observer = std::move(o);
+    }
     void inject(const QByteArray &bytes)
     {
         std::lock_guard<std::mutex> lock(m);
@@ -118,4 +133,5 @@ private:
     QList<QByteArray> written;
     QByteArray rx;
     Replier replier;
+    WriteObserver observer;
 };

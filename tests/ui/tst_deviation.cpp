@@ -7,6 +7,9 @@
 #include <QLabel>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace armframes;
 using Six = std::array<int, 6>;
@@ -66,6 +69,7 @@ private slots:
     void read();
     void store_data();
     void store();
+    void storeWhileAReadIsAppliedSendsOneSet();
     void buttonsNeedAnOpenPort_data();
     void buttonsNeedAnOpenPort();
 };
@@ -229,6 +233,43 @@ void TestDeviation::store()
     QTRY_COMPARE_WITH_TIMEOUT(toastText(w), _translate("en", key), 5000);
     QCOMPARE(a.frames(), QList<QByteArray>{bytes({0x55, 0x55, 0x0E, 0x0B, 1, 251, 2, 0, 3, 100, 4,
                                                   156, 5, 1, 6, 255})});
+}
+
+// A store starts on the worker while the GUI thread is halfway through applying a read
+// (held at the write-back of ID 3's trim): it sends one whole set, the six values before
+// the read or the read's six, never some of each.
+void TestDeviation::storeWhileAReadIsAppliedSendsOneSet()
+{
+    ArmWindow a;
+    MainWindow &w = a.w;
+    a.h.connectWithServoType(2);
+    setDeviations(w, {1, 2, 3, 4, 5, 6});
+    a.h.link->clearFrames();
+
+    std::mutex mutex;
+    std::condition_variable stored;
+    bool storeWritten = false;
+    a.h.link->setWriteObserver([&](const QByteArray &frame) {
+        if (frame.size() > 3 && quint8(frame[3]) == kStoreDeviations) {
+            std::lock_guard<std::mutex> lock(mutex);
+            storeWritten = true;
+            stored.notify_all();
+        } else if (frame == devSet(3, 30)) {
+            w.downloadDeviation();
+            std::unique_lock<std::mutex> lock(mutex);
+            stored.wait_for(lock, std::chrono::seconds(10), [&] { return storeWritten; });
+        }
+    });
+
+    w.read_change_ui(MainWindow::READ_DEV, {10, 20, 30, 40, 50, 60});
+
+    QTRY_COMPARE_WITH_TIMEOUT(a.h.link->framesOf(kStoreDeviations).size(), 1, 5000);
+    a.h.link->setWriteObserver({});
+    const QByteArray store = a.h.link->framesOf(kStoreDeviations).first();
+    const QByteArray before = bytes({0x55, 0x55, 0x0E, 0x0B, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
+    const QByteArray read = bytes({0x55, 0x55, 0x0E, 0x0B, 1, 10, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60});
+    QVERIFY2(store == before || store == read, store.toHex(' ').constData());
+    QCOMPARE(deviations(w), (Six{10, 20, 30, 40, 50, 60}));
 }
 
 void TestDeviation::buttonsNeedAnOpenPort_data()

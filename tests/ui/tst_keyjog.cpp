@@ -103,6 +103,8 @@ private slots:
     void leavingForgetsTheKeys_data();
     void leavingForgetsTheKeys();
     void keyAfterAPadTapLeavesNoJog();
+    void keyTappedWhileTheMouseHolds_data();
+    void keyTappedWhileTheMouseHolds();
     void enteringTheTabGivesThePadTheKeys();
 };
 
@@ -375,6 +377,61 @@ void TestKeyJog::keyAfterAPadTapLeavesNoJog()
     a.gate.release();
     QVERIFY(a.gate.waitListings(1));
     QCOMPARE(a.frames().size(), 2);
+}
+
+// A key tapped while the mouse holds a pad or Z button: the key drives its own axes and
+// leaves the mouse's others going; once the key is up, the jog is the mouse's again and
+// the tick repeats it until the mouse lets go.
+void TestKeyJog::keyTappedWhileTheMouseHolds_data()
+{
+    QTest::addColumn<QString>("button"); // held with the mouse
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("held"); // the mouse's jog
+    QTest::addColumn<QByteArray>("withKey"); // the jog while the key is down
+
+    QTest::newRow("Z- held, Q") << "Z-" << "Q" << jog(0, 0, -8) << jog(0, 0, 8);
+    QTest::newRow("Z+ held, E") << "Z+" << "E" << jog(0, 0, 8) << jog(0, 0, -8);
+    QTest::newRow("X+ held, A") << "X+" << "A" << jog(8, 0, 0) << jog(-8, 0, 0);
+    QTest::newRow("X+ held, Q") << "X+" << "Q" << jog(8, 0, 0) << jog(8, 0, 8);
+    QTest::newRow("Y- held, W") << "Y-" << "W" << jog(0, -8, 0) << jog(0, 8, 0);
+    QTest::newRow("Y+ held, E") << "Y+" << "E" << jog(0, 8, 0) << jog(0, 8, -8);
+    QTest::newRow("Z- held, D") << "Z-" << "D" << jog(0, 0, -8) << jog(8, 0, -8);
+}
+
+void TestKeyJog::keyTappedWhileTheMouseHolds()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, withKey);
+
+    ArmWindow a;
+    MainWindow &w = a.w;
+    QVERIFY(ready(a));
+    const QHash<QString, QWidget *> buttons{
+        {QStringLiteral("X+"), w.controlXYZ->rightBtn}, {QStringLiteral("Y+"), w.controlXYZ->upBtn},
+        {QStringLiteral("Y-"), w.controlXYZ->downBtn},  {QStringLiteral("Z+"), w.zPlusBtn},
+        {QStringLiteral("Z-"), w.zMinusBtn}};
+    QWidget *pressed = buttons.value(button);
+    QVERIFY(pressed);
+
+    QVERIFY(a.gate.hold());
+    QTest::mousePress(pressed, Qt::LeftButton);
+    press(w, key);
+    release(w, key);
+    QCOMPARE(a.frames(), (QList<QByteArray>{held, withKey}));
+    QCOMPARE(jog(w.jogX(), w.jogY(), w.jogZ()), held);
+
+    a.h.link->clearFrames();
+    a.gate.release();
+    QVERIFY(a.gate.waitListings(1));
+    const QList<QByteArray> repeats = a.frames();
+    QVERIFY(!repeats.isEmpty());
+    for (const QByteArray &frame : repeats)
+        QCOMPARE(frame, held);
+
+    QTest::mouseRelease(pressed, Qt::LeftButton);
+    QCOMPARE(jog(w.jogX(), w.jogY(), w.jogZ()), jog(0, 0, 0));
 }
 
 // A number box of the first tab had the focus; on the coordinate tab the keys jog again.
