@@ -321,6 +321,8 @@ bool MainWindow::tickStopped() const
 
 void MainWindow::stopBackground()
 {
+    closing = true;
+    toolTip->silence();
     if (timer)
         timer->stop();
     // Cuts the worker's sleeps short, then its waits on the line (a backlog of frames
@@ -364,7 +366,16 @@ bool MainWindow::connectedOrSay()
 
 void MainWindow::showInfo(const QString &titleKey, const QString &textKey)
 {
-    dialogs::information(this, tr_(titleKey), tr_(textKey));
+    tell(tr_(titleKey), tr_(textKey));
+}
+
+// A message box the user must acknowledge; none once the window is closing, where it
+// would stand alone on the desktop and keep the program from ending.
+void MainWindow::tell(const QString &title, const QString &text)
+{
+    if (closing)
+        return;
+    dialogs::information(this, title, text);
 }
 
 void MainWindow::toast(const QString &kind, const QString &key)

@@ -232,6 +232,7 @@ private:
     bool connectedOrSay();
     void forgetPort();
     void showInfo(const QString &titleKey, const QString &textKey);
+    void tell(const QString &title, const QString &text);
     void toast(const QString &kind, const QString &key);
     void toastOutcome(bool ok, const QString &okKey, const QString &failKey);
     QString tr_(const QString &key) const;
@@ -288,6 +289,9 @@ private:
     PortLister listPorts;
     int checkComCnt = 0;
     bool isComUpdating = false;
+    // Set once the user has agreed to close: from then on no report of a task cut short
+    // reaches the desktop.
+    bool closing = false;
     std::atomic<bool> runningOnline{false};
     ActionList actionsInfo;
     QList<QSlider *> sliderServos;

@@ -3,7 +3,6 @@
 
 #include "combobox.h"
 #include "diag.h"
-#include "dialogs.h"
 #include "languagetool.h"
 #include "protocol.h"
 
@@ -78,8 +77,8 @@ void MainWindow::serialComboBoxChange(int index)
 
 void MainWindow::showPortError(const QString &why)
 {
-    dialogs::information(this, tr_(QStringLiteral("serial_erro")),
-                         tr_(QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), why));
+    tell(tr_(QStringLiteral("serial_erro")),
+         tr_(QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), why));
 }
 
 // Closes the port and shows the window unconnected, with no port remembered for the

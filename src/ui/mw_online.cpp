@@ -1,7 +1,6 @@
 // The online run: the frame list played live from the computer, once or in a loop.
 #include "mainwindow.h"
 
-#include "dialogs.h"
 #include "protocol.h"
 #include "runschedule.h"
 
@@ -106,6 +105,6 @@ void MainWindow::handleRunonlineOver()
     }
     runningOnline = false;
     const QString over = tr_(QStringLiteral("runonline_over"));
-    dialogs::information(this, over, over);
+    tell(over, over);
     setRunFace(false);
 }

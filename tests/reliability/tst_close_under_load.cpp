@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 using simrig::kSlowdown;
 
 namespace {
@@ -24,7 +26,9 @@ struct Closed {
 
 // Answers Yes to the close question and runs the application's own loop until it ends, as
 // the program's main() does; the window is destroyed within the time measured.
-Closed closeWithYes(simrig::SimRig &r)
+// `afterClose` runs at once after the window has accepted, before the loop handles the
+// quit that the closing asked for: what a task's report does when it arrives just then.
+Closed closeWithYes(simrig::SimRig &r, const std::function<void()> &afterClose = {})
 {
     r.answers << QStringLiteral("yes");
     Closed closed;
@@ -32,6 +36,8 @@ Closed closeWithYes(simrig::SimRig &r)
     QTimer::singleShot(0, r.window.get(), [&] {
         clock.start();
         closed.accepted = r.window->close();
+        if (afterClose)
+            afterClose();
     });
     // A program that does not end by itself ends the loop with a code of its own.
     QTimer hang;
@@ -55,6 +61,8 @@ private slots:
     void closingEndsAtOnce_data();
     void closingEndsAtOnce();
     void aVisibleNoticeDoesNotKeepTheProgramAlive();
+    void aReportAfterYesShowsNothing_data();
+    void aReportAfterYesShowsNothing();
 };
 
 void TestCloseUnderLoad::closingEndsAtOnce_data()
@@ -185,6 +193,52 @@ void TestCloseUnderLoad::aVisibleNoticeDoesNotKeepTheProgramAlive()
     QCOMPARE(closed.code, 0);
     QVERIFY2(closed.elapsedMs < kMaxCloseMs * kSlowdown,
              qPrintable(QStringLiteral("closing took %1 ms").arg(closed.elapsedMs)));
+}
+
+// A task cut short by the closing may still have its outcome on the way. Shown then, a
+// notice would stand alone on the desktop, and showing any window cancels the quit that the
+// closing window asked for: the program would live on with no window.
+void TestCloseUnderLoad::aReportAfterYesShowsNothing_data()
+{
+    QTest::addColumn<int>("report");
+    QTest::newRow("download failed") << 0;
+    QTest::newRow("download stored") << 1;
+    QTest::newRow("erase outcome") << 2;
+    QTest::newRow("online run over") << 3;
+}
+
+void TestCloseUnderLoad::aReportAfterYesShowsNothing()
+{
+    QFETCH(int, report);
+
+    simrig::SimRig r;
+    MainWindow &w = r.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    bool toastShown = false;
+    const Closed closed = closeWithYes(r, [&] {
+        switch (report) {
+        case 0:
+            emit w.downloadStatusSignal(false);
+            break;
+        case 1:
+            emit w.downloadStatusSignal(true);
+            break;
+        case 2:
+            emit w.tooltipShowSignal(QStringLiteral("error"), QStringLiteral("erase failed"));
+            break;
+        case 3:
+            emit w.runonlineOverSignal();
+            break;
+        }
+        toastShown = w.toast()->isVisible();
+    });
+    QVERIFY(closed.accepted);
+    QCOMPARE(closed.code, 0);
+    QVERIFY(!toastShown);
+    // The close question and nothing after it.
+    QCOMPARE(r.requests.size(), 1);
 }
 
 QTEST_MAIN(TestCloseUnderLoad)

@@ -47,6 +47,8 @@ ToastTip::ToastTip() : QDialog(nullptr)
 
 void ToastTip::showText(const QString &kind, const QString &text)
 {
+    if (silenced)
+        return;
     if (isShow) {
         close();
         timer->stop();
@@ -66,6 +68,11 @@ void ToastTip::showText(const QString &kind, const QString &text)
     adjustSize();
     show();
     timer->start(showTimeMs);
+}
+
+void ToastTip::silence()
+{
+    silenced = true;
 }
 
 void ToastTip::timeOutSignal()

@@ -30,6 +30,15 @@ public slots:
     void showText(const QString &kind, const QString &text);
     void timeOutSignal();
 
+public:
+    // From now on nothing is shown. Once the main window has closed, a notice from a task
+    // cut short would put a window on the desktop after the program was told to end, and
+    // showing a window cancels the quit the closing window has asked for.
+    void silence();
+
+private:
+    bool silenced = false;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
