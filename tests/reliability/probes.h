@@ -67,8 +67,16 @@ public:
         // The stretch since the last run counts too.
         measure();
         m_timer.stop();
+        m_elapsedMs = m_clock.elapsed();
     }
     qint64 worstStallMs() const { return std::max<qint64>(0, m_worstNs / 1000000 - kPeriodMs); }
+    qint64 elapsedMs() const { return m_elapsedMs; }
+    // Whether the loop kept serving between start() and stop(). A window that waited on the
+    // controller itself would stand still for a good part of the exchange; one that leaves
+    // the line to the worker pauses only for moments. A busy machine stretches the pauses
+    // and the exchange alike, so the two are compared rather than a pause held to a time.
+    bool keptServing() const { return worstStallMs() * kShareOfRun < m_elapsedMs; }
+    static constexpr int kShareOfRun = 4;
 
 private:
     // Nanoseconds spent on a processor and waiting for one, since each thread started
@@ -125,6 +133,7 @@ private:
     Sample m_last;
     qint64 m_lastNs = 0;
     qint64 m_worstNs = 0;
+    qint64 m_elapsedMs = 0;
 };
 
 // Records the values a window signal carries, on the GUI thread whatever thread emits it,

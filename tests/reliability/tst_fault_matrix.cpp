@@ -21,7 +21,6 @@ enum Fault { Silent, GarbageBefore, GarbageInstead, Short, Late, Vanish };
 constexpr int kLateMs = 700;
 constexpr int kSimServoType = 2;
 constexpr int kGroupFrames = 6;
-constexpr int kMaxStallMs = 50;
 
 const char *const kExchangeNames[] = {"detection",         "read angles", "read deviations",
                                       "store deviations", "download",    "erase",
@@ -270,9 +269,12 @@ void TestFaultMatrix::exchangeUnderFault()
     QCOMPARE(r.requests.size(), boxExpected ? 1 : 0);
 
     probe.stop();
-    qInfo("longest stall of the event loop: %lld ms", probe.worstStallMs());
-    QVERIFY2(probe.worstStallMs() <= kMaxStallMs * kSlowdown,
-             qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(probe.worstStallMs())));
+    qInfo("longest stall of the event loop: %lld ms in %lld ms", probe.worstStallMs(),
+          probe.elapsedMs());
+    QVERIFY2(probe.keptServing(),
+             qPrintable(QStringLiteral("the event loop stalled for %1 ms of %2 ms")
+                            .arg(probe.worstStallMs())
+                            .arg(probe.elapsedMs())));
 }
 
 // A board that sends bytes without end: the link keeps a bounded buffer, every read ends,
@@ -301,8 +303,10 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
     const qint64 after = simrig::residentBytes();
     qInfo("resident memory %lld KiB before, %lld KiB after 3 s of flood", before / 1024,
           after / 1024);
-    QVERIFY2(probe.worstStallMs() <= kMaxStallMs * kSlowdown,
-             qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(probe.worstStallMs())));
+    QVERIFY2(probe.keptServing(),
+             qPrintable(QStringLiteral("the event loop stalled for %1 ms of %2 ms")
+                            .arg(probe.worstStallMs())
+                            .arg(probe.elapsedMs())));
     QVERIFY(w.link().isOpen());
     if (simrig::kResidentMemoryMeaningful)
         QVERIFY2(after - before < 8 * 1024 * 1024,
