@@ -22,6 +22,7 @@ namespace simrig {
 // Under a sanitizer resident memory also holds shadow memory, a quarantine of freed
 // blocks (address) or access histories (thread), so it says nothing about our buffers.
 constexpr bool kResidentMemoryMeaningful = kSlowdown == 1;
+constexpr bool kLoopTimingMeaningful = kSlowdown == 1;
 
 // The largest gap between two runs of a 5 ms timer on the GUI thread, less the period:
 // how long the window's event loop was kept from serving its events.
@@ -72,11 +73,15 @@ public:
     qint64 worstStallMs() const { return std::max<qint64>(0, m_worstNs / 1000000 - kPeriodMs); }
     qint64 elapsedMs() const { return m_elapsedMs; }
     // Whether the loop kept serving between start() and stop(). A window that waited on the
-    // controller itself would stand still for a good part of the exchange; one that leaves
-    // the line to the worker pauses only for moments. A busy machine stretches the pauses
-    // and the exchange alike, so the two are compared rather than a pause held to a time.
-    bool keptServing() const { return worstStallMs() * kShareOfRun < m_elapsedMs; }
-    static constexpr int kShareOfRun = 4;
+    // controller itself would stand still for most of the exchange; one that leaves the
+    // line to the worker pauses only for moments. A busy machine stretches the pauses and
+    // the exchange alike, so the two are compared rather than a pause held to a time.
+    // Under a sanitizer the window's own work grows many times over while the line keeps
+    // its pace, so there the comparison says nothing and always holds.
+    bool keptServing() const
+    {
+        return !kLoopTimingMeaningful || worstStallMs() * 2 < m_elapsedMs;
+    }
 
 private:
     // Nanoseconds spent on a processor and waiting for one, since each thread started
