@@ -1,9 +1,12 @@
-# vexlo_add_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [SERIAL] [THREADED] [TIMEOUT s])
+# vexlo_add_test(NAME SOURCES ... LIBS ... [LABEL unit|integration] [SERIAL] [THREADED] [TIMEOUT s]
+#                 [COST s])
 # THREADED marks a test whose threads meet (labelled "threaded"): scripts/test runs those
 # under ThreadSanitizer.
+# COST, about the seconds a test runs on two cores, has the longest started first in a fresh
+# build that has no record of earlier runs, so a run does not end waiting on one alone.
 # One QtTest executable per unit or concern, run on the offscreen platform.
 function(vexlo_add_test name)
-  cmake_parse_arguments(T "SERIAL;THREADED" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;THREADED" "LABEL;TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -26,6 +29,9 @@ function(vexlo_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8")
   if(T_THREADED)
     set_property(TEST ${name} APPEND PROPERTY LABELS threaded)
+  endif()
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
   if(T_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)

@@ -3,5 +3,5 @@
 vexlo_add_test(tst_servos SOURCES tst_servos.cpp armwindow.h LIBS vexlo_ui LABEL unit)
 vexlo_add_test(tst_deviation SOURCES tst_deviation.cpp armwindow.h LIBS vexlo_ui LABEL unit THREADED)
 vexlo_add_test(tst_jog SOURCES tst_jog.cpp armwindow.h LIBS vexlo_ui LABEL unit)
-vexlo_add_test(tst_keyjog SOURCES tst_keyjog.cpp armwindow.h LIBS vexlo_ui LABEL unit)
+vexlo_add_test(tst_keyjog SOURCES tst_keyjog.cpp armwindow.h LIBS vexlo_ui LABEL unit COST 13)
 vexlo_add_test(tst_keydetect SOURCES tst_keydetect.cpp LIBS vexlo_ui LABEL unit)
