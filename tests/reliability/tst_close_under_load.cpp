@@ -112,14 +112,18 @@ void TestCloseUnderLoad::closingEndsAtOnce()
                            : line == Slow   ? ArmFault::Late
                                             : ArmFault::Silent;
     r.sim->setLateDelayMs(1000);
+    // The log is cleared before the task can send, so its request is there to be seen: a
+    // detection is under way as soon as the port is chosen, and on a flooding line its
+    // first try may already read a version.
     if (load == Detection) {
         r.sim->setFault(fault);
+        r.sim->clearFrames();
         QVERIFY(r.choosePort());
     } else {
         QVERIFY(r.connect());
         r.sim->setFault(fault);
+        r.sim->clearFrames();
     }
-    r.sim->clearFrames();
     if (line == Slow) {
         const proto::Params move = proto::frameMove(1000, {1500, 1500, 1500, 1500, 1500, 1500});
         for (int i = 0; i < kBacklogFrames; ++i)
