@@ -35,6 +35,11 @@ void prepareApplication()
     // Scale the window and pick the high-resolution pixmaps on dense screens.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // The window paints with the raster engine and never asks for OpenGL, yet on X11 the
+    // first window loads the whole GL stack (with a software driver, tens of megabytes and
+    // about a third of the start-up time). A user's own choice of GL integration stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 void prepareStart()

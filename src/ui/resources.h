@@ -12,7 +12,8 @@ void initResources();
 // could not be created (the program starts anyway).
 QString createWorkFolder(const QString &home);
 
-// The settings that must precede the application object (high-DPI scaling and pixmaps),
+// The settings that must precede the application object (high-DPI scaling and pixmaps, no
+// OpenGL for the X11 platform),
 // and nothing more: no Qt object, thread or file may come before that object, since the
 // first thread that touches Qt becomes Qt's main thread.
 void prepareApplication();
