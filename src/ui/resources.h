@@ -13,9 +13,8 @@ void initResources();
 QString createWorkFolder(const QString &home);
 
 // The settings that must precede the application object (high-DPI scaling and pixmaps, no
-// OpenGL for the X11 platform),
-// and nothing more: no Qt object, thread or file may come before that object, since the
-// first thread that touches Qt becomes Qt's main thread.
+// OpenGL for the X11 platform), and nothing more: no Qt object, thread or file may come
+// before that object, since the first thread that touches Qt becomes Qt's main thread.
 void prepareApplication();
 
 // What the program does once its application object exists and before it builds the
