@@ -1,5 +1,6 @@
 // The window's own serial path against the simulated controller.
 #include "filesupport.h"
+#include "recorder.h"
 #include "seriallink.h"
 #include "simrig.h"
 
@@ -170,8 +171,8 @@ void TestConnectionE2E::lossSeenByTheLinkReachesTheWindow()
     const QString path = rig.linkPath;
     rig.window = std::make_unique<MainWindow>(std::make_unique<SerialLink>(),
                                               [path] { return QStringList{path}; });
-    QSignalSpy lost(rig.window.get(), &MainWindow::disconnectSignal);
-    QSignalSpy detected(rig.window.get(), &MainWindow::versionReadSignal);
+    simrig::Counter lost(rig.window.get(), &MainWindow::disconnectSignal);
+    simrig::Recorder<bool> detected(rig.window.get(), &MainWindow::versionReadSignal);
     if (detecting) {
         rig.sim->setFault(ArmFault::Silent);
         QVERIFY(rig.choosePort());
@@ -193,8 +194,8 @@ void TestConnectionE2E::lossSeenByTheLinkReachesTheWindow()
         // Shown before the detection used up its tries (2 s); those that remain find the
         // port closed, and the detection ends as when the user disconnects.
         QCOMPARE(detected.size(), 0);
-        QVERIFY(detected.wait(5000));
-        QCOMPARE(detected.at(0).at(0).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(detected.size(), 1, 5000);
+        QCOMPARE(detected.at(0), false);
         QTRY_COMPARE(rig.boxes(shown::en("tip"), shown::en("app_mode_tip")), 1);
     } else {
         QVERIFY(rig.requests.isEmpty());

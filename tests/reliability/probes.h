@@ -2,6 +2,7 @@
 
 // What the reliability tests measure of the window beside the rig: stalls of its event
 // loop, the values its signals carry, and the process's resident memory.
+#include "recorder.h"
 #include "simrig.h"
 
 #include <QDir>
@@ -139,33 +140,6 @@ private:
     qint64 m_lastNs = 0;
     qint64 m_worstNs = 0;
     qint64 m_elapsedMs = 0;
-};
-
-// Records the values a window signal carries, on the GUI thread whatever thread emits it,
-// so the test reads them without racing the worker.
-template <typename T>
-class Recorder
-{
-public:
-    template <typename Signal>
-    Recorder(MainWindow *window, Signal signal)
-    {
-        QObject::connect(window, signal, &m_context, [this](const T &value) { m_values << value; });
-    }
-    template <typename Signal>
-    Recorder(MainWindow *window, Signal signal, const QString &code)
-    {
-        QObject::connect(window, signal, &m_context, [this, code](const QString &c, const T &value) {
-            if (c == code)
-                m_values << value;
-        });
-    }
-    int size() const { return m_values.size(); }
-    const T &last() const { return m_values.last(); }
-
-private:
-    QObject m_context;
-    QList<T> m_values;
 };
 
 // Resident memory of this process, in bytes.

@@ -44,12 +44,11 @@ private:
 class Latch
 {
 public:
+    // Notified under the lock: the waiter may destroy the latch as soon as it wakes.
     void open()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
         m_cond.notify_all();
     }
     bool wait(int ms)
@@ -180,11 +179,12 @@ void TestConnection::staleLossReportLeavesTheChosenPort()
         r.link->lose();
     } else {
         // The port is open: the selector offers "disconnect" first.
-        Latch reported;
+        // Shared with the handler: the tick may report the loss again after this block.
+        auto reported = std::make_shared<Latch>();
         connect(r.window.get(), &MainWindow::disconnectSignal, r.window.get(),
-                [&reported] { reported.open(); }, Qt::DirectConnection);
+                [reported] { reported->open(); }, Qt::DirectConnection);
         r.ports.set({kPortB}); // A pulled; the tick notices within five runs
-        QVERIFY(reported.wait(5000));
+        QVERIFY(reported->wait(5000));
         r.choose(en("disconnect"));
         QVERIFY(r.showsNotConnected());
     }

@@ -1,9 +1,9 @@
 // The online run through the window over a recording link: start refusals, one pass,
 // the loop, stopping, a start behind a download, and a port lost during a pass.
 #include "groupsupport.h"
+#include "recorder.h"
 
 #include <QComboBox>
-#include <QSignalSpy>
 
 using namespace groups;
 
@@ -349,14 +349,14 @@ void TestOnline::longestDurationHoldsThePass()
     w.addAction();
     addFrames(w, {50});
     h.link->clearFrames();
-    QSignalSpy marks(&w, &MainWindow::runonlineSetIndexSignal);
+    simrig::Recorder<int> marks(&w, &MainWindow::runonlineSetIndexSignal);
 
     w.Button_Run->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!marks.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(marks.size() > 0, 5000);
     // Nothing more may come: the pass is still waiting on its first frame.
-    QVERIFY(!marks.wait(300));
+    QTest::qWait(300);
     QCOMPARE(marks.size(), 1);
-    QCOMPARE(marks.at(0).at(0).toInt(), 0);
+    QCOMPARE(marks.at(0), 0);
     QVERIFY(w.isRunningOnline());
     // The first frame cannot be carried in a command and is not sent; the second is not due.
     QVERIFY(h.link->framesOf(kMove).isEmpty());
