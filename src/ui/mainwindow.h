@@ -92,7 +92,8 @@ signals:
     void downloadStatusSignal(bool ok);
     void KeyPressSignal();
     void keyReleaseSignal(const QString &key);
-    void versionReadSignal(bool ok);
+    // `opening` tells which choice of a port the detection was about.
+    void versionReadSignal(bool ok, quint64 opening);
     void read_offset_signal(bool ok);
     void download_offset_signal(bool ok);
 
@@ -105,7 +106,7 @@ public slots:
     void showSerialPort();
     void serialComboBoxChange(int index);
     void connectStatusImgShow(bool connect);
-    void handReadVersion(bool flag);
+    void handReadVersion(bool flag, quint64 opening);
     void handleDisconnect(const QString &port, quint64 opening);
 
     // Servo channels (mw_servos.cpp)
@@ -231,6 +232,7 @@ private:
     bool portIsOpen() const;
     bool connectedOrSay();
     void forgetPort();
+    bool choiceMadeSince(quint64 opening) const;
     void showInfo(const QString &titleKey, const QString &textKey);
     void tell(const QString &title, const QString &text);
     void toast(const QString &kind, const QString &key);

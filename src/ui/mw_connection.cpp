@@ -98,11 +98,17 @@ void MainWindow::connectStatusImgShow(bool connect)
 }
 
 // Worker, task "CMD_11": up to 20 tries of 100 ms at least, so a silent controller is
-// given up after about 2 s.
+// given up after about 2 s. A disconnect or a loss meanwhile leaves the remaining tries
+// without reply, and the user is told that no controller answered. Once another port has
+// been chosen, though, the tries would probe that port, whose own detection is queued
+// behind this one: the detection ends there, unreported.
 void MainWindow::readVersion()
 {
+    const quint64 opening = rememberedOpening().second;
     servoType = 0;
     for (int attempt = 0; attempt < 20 && servoType.load() == 0; ++attempt) {
+        if (choiceMadeSince(opening))
+            return;
         writeComData(proto::CMD_READ_VER, {});
         if (!workerSleep(50))
             return;
@@ -112,22 +118,33 @@ void MainWindow::readVersion()
         const std::optional<int> type = proto::readVersionReply(*reply);
         if (type) {
             servoType = *type;
-            emit versionReadSignal(true);
+            emit versionReadSignal(true, opening);
             break;
         }
     }
     if (servoType.load() == 0)
-        emit versionReadSignal(false);
+        emit versionReadSignal(false, opening);
 }
 
-void MainWindow::handReadVersion(bool flag)
+// A verdict about an earlier choice reaches the window after the user has chosen a port
+// again: the port chosen since is neither reset nor closed by it.
+void MainWindow::handReadVersion(bool flag, quint64 opening)
 {
+    if (choiceMadeSince(opening))
+        return;
     if (flag) {
         resetArm();
         return;
     }
     forgetPort();
     showInfo(QStringLiteral("tip"), QStringLiteral("app_mode_tip"));
+}
+
+// Whether a port has been chosen after the choice `opening` (0: none was chosen then).
+bool MainWindow::choiceMadeSince(quint64 opening) const
+{
+    const quint64 now = rememberedOpening().second;
+    return now != 0 && now != opening;
 }
 
 // Tick, every fifth run. The port is taken with its opening before the (slow) listing, so

@@ -2,12 +2,14 @@
 // with the system's ports staged by the test.
 #include "fakelink.h"
 #include "notices.h"
+#include "recorder.h"
 #include "windowresources.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -128,6 +130,7 @@ private slots:
     void staleLossReportLeavesTheChosenPort_data();
     void staleLossReportLeavesTheChosenPort();
     void entryPastThePortListShowsTheError();
+    void detectionOfAnEarlierChoiceLeavesTheChosenPort();
 };
 
 // The device failed while it is still listed: the link closed the port and its report
@@ -219,6 +222,48 @@ void TestConnection::entryPastThePortListShowsTheError()
     QVERIFY(r.requests[0].text.startsWith(tip.left(tip.indexOf(QLatin1String("{}")))));
     QVERIFY(!r.requests[0].text.contains(QLatin1String("{}")));
     QVERIFY(!r.link->isOpen());
+}
+
+// Port A stays silent, and just before the last try of its detection the user disconnects
+// and chooses port B, which answers. The verdict on A comes after B was chosen: it must
+// neither close B nor say that no controller answered, and B is detected on its own.
+void TestConnection::detectionOfAnEarlierChoiceLeavesTheChosenPort()
+{
+    constexpr int kTries = 20;
+    Rig r;
+    r.ports.set({kPortA, kPortB});
+    // Only a probe after A's last one is answered: the last one goes out on B's line.
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    r.link->setReplier([probes](const QByteArray &frame) -> QByteArray {
+        if (frame.size() == 4 && quint8(frame[3]) == 1 && ++*probes > kTries)
+            return QByteArray::fromHex("555504010100");
+        return QByteArray();
+    });
+    // The worker is held as it sends A's last probe.
+    auto atLastProbe = std::make_shared<Latch>();
+    auto goOn = std::make_shared<Latch>();
+    auto sent = std::make_shared<std::atomic<int>>(0);
+    r.link->setWriteObserver([=](const QByteArray &frame) {
+        if (frame.size() == 4 && quint8(frame[3]) == 1 && ++*sent == kTries) {
+            atLastProbe->open();
+            goOn->wait(10000);
+        }
+    });
+    simrig::Recorder<bool> verdicts(r.window.get(), &MainWindow::versionReadSignal);
+
+    r.choose(kPortA);
+    QVERIFY(atLastProbe->wait(10000));
+    r.choose(en("disconnect"));
+    r.choose(kPortB);
+    QVERIFY(r.showsConnected(kPortB));
+    goOn->open();
+
+    // B's own detection: its first probe is answered.
+    QTRY_VERIFY_WITH_TIMEOUT(verdicts.size() > 0 && verdicts.last(), 5000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(r.showsConnected(kPortB));
+    QVERIFY(r.requests.isEmpty());
 }
 
 QTEST_MAIN(TestConnection)
