@@ -249,6 +249,8 @@ void TestConnection::detectionOfAnEarlierChoiceLeavesTheChosenPort()
             goOn->wait(10000);
         }
     });
+    // Whatever the outcome, the worker is not left held for the window's closing.
+    const auto releaseOnExit = qScopeGuard([goOn] { goOn->open(); });
     simrig::Recorder<bool> verdicts(r.window.get(), &MainWindow::versionReadSignal);
 
     r.choose(kPortA);
