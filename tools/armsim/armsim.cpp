@@ -102,6 +102,9 @@ struct ArmSim::Private {
     std::atomic<bool> stopping{false};
     std::atomic<bool> vanishRequested{false};
     std::atomic<int> fault{int(ArmFault::None)};
+    // Held over each burst of flood bytes, so that once the fault has changed no burst
+    // begun under the old one is still to reach the line.
+    std::mutex floodMutex;
     std::atomic<int> lateMs{kDefaultLateMs};
 
     // Guarded by mutex.
@@ -459,6 +462,9 @@ void ArmSim::Private::writeFlood()
     // Unpaced on purpose: the point is to outrun the host's reader. Each chunk ends in a
     // frame header whose length comes from the next chunk, so the host also meets frames
     // that begin and never end.
+    std::lock_guard<std::mutex> lock(floodMutex);
+    if (ArmFault(fault.load()) != ArmFault::Flood)
+        return;
     const QByteArray chunk = strayBytes(kFloodChunk, rng) + QByteArray::fromHex("5555");
     [[maybe_unused]] const ssize_t n = ::write(master, chunk.constData(), size_t(chunk.size()));
 }
@@ -505,7 +511,10 @@ int ArmSim::servoType() const
 
 void ArmSim::setFault(Fault fault)
 {
-    d->fault = int(fault);
+    {
+        std::lock_guard<std::mutex> lock(d->floodMutex);
+        d->fault = int(fault);
+    }
     d->wake();
 }
 

@@ -83,6 +83,7 @@ public:
 
     void setServoType(int type);
     int servoType() const;
+    // Once this returns, every byte of a flood it ends has been written to the line.
     void setFault(Fault fault);
     Fault fault() const;
     void setLateDelayMs(int ms);
