@@ -246,9 +246,15 @@ private:
     bool timeEntryDuration(qint64 *duration) const;
     proto::Positions sliderPositions() const;
     QSignalBlocker quietTable();
+    QList<QWidget *> openEditors() const;
     void finishDurationEdit();
-    void fillRow(int row, const ActionInfo &frame);
-    void appendFrameRow(const ActionInfo &frame);
+    void durationEditEnded();
+    void fillRowCells(int row, const ActionInfo &frame);
+    void renumberFrom(int first);
+    // Who makes an edit of the frame list (see pushEdit).
+    enum class EditBy { User, Program };
+    void appendFrameRow(const ActionInfo &frame, EditBy by);
+    void swapWithNext(int first, int mark);
     void fillRows(int first, int count);
     void clearMarker();
     static bool textEntryHasFocus();
@@ -260,14 +266,19 @@ private:
     bool loadActionFile(const QString &path, bool integrate);
     void applyLoadedFrames(const ActionList &frames, bool integrate);
     ActionList actionsSnapshot() const;
-    // Every edit of the frame list goes on the undo stack here, once the user's open duration
-    // edit has reached the frame it was typed for (as a step of its own): `make` builds the
-    // command from the list as it is by then.
+    // Every edit of the frame list goes on the undo stack here. An edit the user makes
+    // lands once the user's open duration edit has reached the frame it was typed for (as a
+    // step of its own); one the program makes on its own (a frame read back from the arm)
+    // leaves the editor open. `make` builds the command from the list as it is by then, or
+    // gives none when the edit would change nothing: such a step would only throw away
+    // what can be redone.
     template <typename Make>
-    void pushEdit(Make make)
+    void pushEdit(Make make, EditBy by = EditBy::User)
     {
-        finishDurationEdit();
-        undoStack->push(make());
+        if (by == EditBy::User)
+            finishDurationEdit();
+        if (QUndoCommand *command = make())
+            undoStack->push(command);
     }
     void setRunFace(bool running);
     void setJog(int x, int y, int z);

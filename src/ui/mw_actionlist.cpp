@@ -37,9 +37,19 @@ const Qt::ItemFlags kCellFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::
 // cell: a list of 100,000 frames fills 900,000 cells, and every allocation spared per
 // cell counts. A text written into a number cell (the duration editor, setText) is taken
 // only when it is a whole number, so the cell always shows a number that a frame can hold.
+//
+// The window's own writes (`setQuietly`, `setMarked`) tell the table nothing: the table
+// finds a cell it is told about by searching all of its cells once rows have shifted, so
+// a notice per cell would make renumbering a long list cost rows times rows. The window
+// repaints instead, and an open duration editor keeps what the user has typed.
 class TableCell final : public QTableWidgetItem
 {
 public:
+    static TableCell *of(QTableWidgetItem *item)
+    {
+        return item && item->type() == UserType ? static_cast<TableCell *>(item) : nullptr;
+    }
+
     static TableCell *number(qint64 value, Qt::ItemFlags flags)
     {
         auto *cell = new TableCell(Qt::AlignCenter);
@@ -65,6 +75,8 @@ public:
             return m_hasNumber ? QVariant(QString::number(m_number)) : QVariant();
         case Qt::TextAlignmentRole:
             return int(m_alignment);
+        case Qt::DecorationRole:
+            return m_marked ? QVariant(markerIcon()) : QVariant();
         default:
             return QTableWidgetItem::data(role);
         }
@@ -95,14 +107,29 @@ public:
 
     void setNumber(qint64 value)
     {
-        if (m_hasNumber && value == m_number)
-            return;
-        m_hasNumber = true;
-        m_number = value;
-        notify();
+        if (setQuietly(value))
+            notify();
     }
 
+    // True when the number changed.
+    bool setQuietly(qint64 value)
+    {
+        if (m_hasNumber && value == m_number)
+            return false;
+        m_hasNumber = true;
+        m_number = value;
+        return true;
+    }
+
+    void setMarked(bool marked) { m_marked = marked; }
+
 private:
+    static const QIcon &markerIcon()
+    {
+        static const QIcon icon(QStringLiteral(":/images/index.png"));
+        return icon;
+    }
+
     explicit TableCell(Qt::Alignment alignment) : QTableWidgetItem(UserType), m_alignment(alignment) {}
     TableCell(const TableCell &) = default;
 
@@ -110,6 +137,7 @@ private:
     void notify() { setFlags(flags()); }
 
     bool m_hasNumber = false;
+    bool m_marked = false;
     qint64 m_number = 0;
     Qt::Alignment m_alignment;
 };
@@ -131,12 +159,12 @@ private:
     QTableWidget *m_table;
 };
 
-// Writes a number into a cell, reusing the cell that is there.
+// Writes a number into a cell, reusing the cell that is there, without a notice to the
+// table; the caller repaints.
 void setCellNumber(QTableWidget *table, int row, int column, qint64 value, Qt::ItemFlags flags)
 {
-    QTableWidgetItem *item = table->item(row, column);
-    if (auto *cell = dynamic_cast<TableCell *>(item))
-        cell->setNumber(value);
+    if (TableCell *cell = TableCell::of(table->item(row, column)))
+        cell->setQuietly(value);
     else
         table->setItem(row, column, TableCell::number(value, flags));
 }
@@ -175,6 +203,9 @@ void MainWindow::initActionListSignals()
     connect(tableWidget, &QTableWidget::cellClicked, this, &MainWindow::tableCellChanged);
     connect(tableWidget, &QTableWidget::itemClicked, this, &MainWindow::actionSelect);
     connect(tableWidget, &QTableWidget::cellChanged, this, &MainWindow::tableChanged);
+    // After the table's own handling, which may already have opened the next editor (Tab).
+    connect(tableWidget->itemDelegateForColumn(kDurationColumn), &QAbstractItemDelegate::closeEditor,
+            this, &MainWindow::durationEditEnded);
 
     // The keys live on the window alone: no button or menu shows them.
     auto *undo = new QAction(this);
@@ -223,30 +254,35 @@ proto::Positions MainWindow::sliderPositions() const
 }
 
 // The system's own writes to the table go unheard, so that `tableChanged` hears the user's
-// edits alone. A duration editor still open would be committed by such a write (moving
-// the current cell commits it) while nobody listens: its number would show in the cell
-// and never reach the frame, or reach the frame that took the row meanwhile. So the edit
-// is finished first, while `tableChanged` still applies it to its own frame.
+// edits alone. They leave an open duration editor as it is: only the user ends an edit.
 QSignalBlocker MainWindow::quietTable()
 {
-    finishDurationEdit();
     return QSignalBlocker(tableWidget);
 }
 
-// Commits and closes the duration editor as leaving its cell would. Not while an edit is
-// being applied: that is the open editor's own commit, which Qt finishes itself.
+// The editors open in the table (a duration editor, at most one). A closed editor is
+// hidden until it is deleted; the view ignores widgets that are not its editors.
+QList<QWidget *> MainWindow::openEditors() const
+{
+    QList<QWidget *> editors;
+    const QObjectList children = tableWidget->viewport()->children();
+    for (QObject *child : children) {
+        auto *editor = qobject_cast<QWidget *>(child);
+        if (editor && !editor->isHidden())
+            editors << editor;
+    }
+    return editors;
+}
+
+// Commits and closes the duration editor as leaving its cell would, before an edit of the
+// user's own changes the list under it. Not while an edit is being applied: that is the
+// open editor's own commit, which Qt finishes itself.
 void MainWindow::finishDurationEdit()
 {
     if (applyingEdit)
         return;
     QAbstractItemDelegate *delegate = tableWidget->itemDelegateForColumn(kDurationColumn);
-    const QObjectList children = tableWidget->viewport()->children();
-    for (QObject *child : children) {
-        auto *editor = qobject_cast<QWidget *>(child);
-        // A closed editor is hidden until it is deleted; the view ignores widgets that
-        // are not its editors.
-        if (!editor || editor->isHidden())
-            continue;
+    for (QWidget *editor : openEditors()) {
         emit delegate->commitData(editor);
         emit delegate->closeEditor(editor);
     }
@@ -254,9 +290,8 @@ void MainWindow::finishDurationEdit()
 
 // The system's own writes: they always show the frame's values. The duration is shown in
 // plain form, so the cell reads back as the very number the frame holds.
-void MainWindow::fillRow(int row, const ActionInfo &frame)
+void MainWindow::fillRowCells(int row, const ActionInfo &frame)
 {
-    const QSignalBlocker quiet = quietTable();
     if (!tableWidget->item(row, kMarkerColumn))
         tableWidget->setItem(row, kMarkerColumn, TableCell::marker());
     setCellNumber(tableWidget, row, kNumberColumn, row + 1, kNumberFlags);
@@ -269,14 +304,24 @@ void MainWindow::updateActionArgs(int index)
 {
     if (index < 0 || index >= actionsInfo.size())
         return;
-    fillRow(index, actionsInfo.at(index));
+    const QSignalBlocker quiet = quietTable();
+    fillRowCells(index, actionsInfo.at(index));
+    tableWidget->viewport()->update();
 }
 
 void MainWindow::updateIndexs()
 {
+    renumberFrom(0);
+}
+
+// One pass over the number cells from `first` down, each reached by its place: no cell is
+// searched for, so renumbering costs the rows it passes.
+void MainWindow::renumberFrom(int first)
+{
     const QSignalBlocker quiet = quietTable();
-    for (int row = 0; row < tableWidget->rowCount(); ++row)
+    for (int row = qMax(0, first); row < tableWidget->rowCount(); ++row)
         setCellNumber(tableWidget, row, kNumberColumn, row + 1, kNumberFlags);
+    tableWidget->viewport()->update();
 }
 
 void MainWindow::updateTotalDuration()
@@ -287,13 +332,16 @@ void MainWindow::updateTotalDuration()
 void MainWindow::clearMarker()
 {
     if (markerRow >= 0 && markerRow < tableWidget->rowCount()) {
-        if (QTableWidgetItem *item = tableWidget->item(markerRow, kMarkerColumn))
-            item->setIcon(QIcon());
+        if (TableCell *cell = TableCell::of(tableWidget->item(markerRow, kMarkerColumn)))
+            cell->setMarked(false);
+        tableWidget->viewport()->update();
     }
     markerRow = -1;
 }
 
-// Only the old and the new marker cell are touched, however long the list.
+// Only the old and the new marker cell are touched, however long the list. While the user
+// types a duration the marker and the selection move, but the table's current cell stays
+// with the editor: moving it would close the editor and commit a half-typed number.
 void MainWindow::setSelectCurrentRow(int row)
 {
     const QSignalBlocker quiet = quietTable();
@@ -302,18 +350,34 @@ void MainWindow::setSelectCurrentRow(int row)
         tableWidget->clearSelection();
         return;
     }
-    QTableWidgetItem *item = tableWidget->item(row, kMarkerColumn);
-    if (!item) {
-        item = TableCell::marker();
-        tableWidget->setItem(row, kMarkerColumn, item);
+    TableCell *cell = TableCell::of(tableWidget->item(row, kMarkerColumn));
+    if (!cell) {
+        cell = TableCell::marker();
+        tableWidget->setItem(row, kMarkerColumn, cell);
     }
-    static const QIcon marker(QStringLiteral(":/images/index.png"));
-    item->setIcon(marker);
+    cell->setMarked(true);
     markerRow = row;
+    tableWidget->viewport()->update();
     // The row alone, whatever keys are held: the table's own row selection would toggle
     // with Ctrl held and stretch a range with Shift, as the keys of undo and redo are.
+    const QModelIndex index = tableWidget->model()->index(row, kMarkerColumn);
+    const auto rowAlone = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (openEditors().isEmpty())
+        tableWidget->selectionModel()->setCurrentIndex(index, rowAlone);
+    else
+        tableWidget->selectionModel()->select(index, rowAlone);
+}
+
+// Once the user has ended an edit, the current row is the marked one again, whichever row
+// the program marked meanwhile: the edit buttons act on the row the user sees selected.
+void MainWindow::durationEditEnded()
+{
+    if (markerRow < 0 || markerRow >= tableWidget->rowCount() || tableWidget->currentRow() == markerRow
+        || !openEditors().isEmpty())
+        return;
+    const QSignalBlocker quiet = quietTable();
     tableWidget->selectionModel()->setCurrentIndex(
-        tableWidget->model()->index(row, kMarkerColumn),
+        tableWidget->model()->index(markerRow, kMarkerColumn),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -321,9 +385,10 @@ void MainWindow::setSelectCurrentRow(int row)
 // stays quiet: one repaint at the end (`QuietRepaint`) replaces a change notice per cell.
 void MainWindow::fillRows(int first, int count)
 {
+    const QSignalBlocker quiet = quietTable();
     const QSignalBlocker quietModel(tableWidget->model());
     for (int row = first; row < first + count; ++row)
-        fillRow(row, actionsInfo.at(row));
+        fillRowCells(row, actionsInfo.at(row));
 }
 
 // Rows already there are rewritten in place.
@@ -342,7 +407,8 @@ void MainWindow::updateTableByActions()
 }
 
 // The table follows a change of the frame list row for row, so an edit of a long list
-// touches only the rows it changed (and the numbers below an inserted or removed row).
+// touches only the rows it changed, plus one pass over the numbers below an inserted or
+// removed row.
 void MainWindow::framesChanged(const FrameChange &change, int mark)
 {
     switch (change.kind) {
@@ -361,8 +427,7 @@ void MainWindow::framesChanged(const FrameChange &change, int mark)
         }
         if (markerRow >= change.first)
             markerRow += change.count;
-        if (change.first + change.count < actionsInfo.size())
-            updateIndexs();
+        renumberFrom(change.first + change.count);
         break;
     }
     case FrameChange::Removed: {
@@ -374,8 +439,7 @@ void MainWindow::framesChanged(const FrameChange &change, int mark)
             const QSignalBlocker quiet = quietTable();
             tableWidget->model()->removeRows(change.first, change.count);
         }
-        if (change.first < actionsInfo.size())
-            updateIndexs();
+        renumberFrom(change.first);
         break;
     }
     case FrameChange::Replaced:
@@ -390,10 +454,12 @@ void MainWindow::framesChanged(const FrameChange &change, int mark)
 // ---- edits ----
 // Each edit is one undo command, which changes the list and lets the table follow.
 
-void MainWindow::appendFrameRow(const ActionInfo &frame)
+void MainWindow::appendFrameRow(const ActionInfo &frame, EditBy by)
 {
-    const int row = actionsInfo.size();
-    pushEdit([&] { return new frameundo::InsertFrames(*this, row, {frame}, {markerRow, row}); });
+    pushEdit([&]() -> QUndoCommand * {
+        const int row = actionsInfo.size();
+        return new frameundo::InsertFrames(*this, row, {frame}, {markerRow, row});
+    }, by);
 }
 
 void MainWindow::addAction()
@@ -402,8 +468,11 @@ void MainWindow::addAction()
     if (!timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
-    appendFrameRow(frame);
+    appendFrameRow(frame, EditBy::User);
 }
+
+// Every step records the marker's row, which an undo puts the marker back on: the table's
+// current row may have moved away from it with the arrow keys.
 
 // The marker stays where it is.
 void MainWindow::updateAction()
@@ -414,8 +483,10 @@ void MainWindow::updateAction()
         || !timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
-    pushEdit([&] {
-        return new frameundo::ReplaceFrame(*this, row, actionsInfo.at(row), frame, {row, kKeepMark});
+    pushEdit([&]() -> QUndoCommand * {
+        if (actionsInfo.at(row) == frame)
+            return nullptr;
+        return new frameundo::ReplaceFrame(*this, row, actionsInfo.at(row), frame, {markerRow, kKeepMark});
     });
 }
 
@@ -444,7 +515,7 @@ void MainWindow::deleteAction()
         return;
     }
     const int next = row < actionsInfo.size() - 1 ? row : row - 1;
-    pushEdit([&] { return new frameundo::RemoveFrame(*this, row, actionsInfo.at(row), {row, next}); });
+    pushEdit([&] { return new frameundo::RemoveFrame(*this, row, actionsInfo.at(row), {markerRow, next}); });
 }
 
 void MainWindow::deleteAllAction()
@@ -470,7 +541,7 @@ void MainWindow::moveUpAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row <= 0 || row >= actionsInfo.size())
         return;
-    pushEdit([&] { return new frameundo::SwapFrames(*this, row - 1, {row, row - 1}); });
+    swapWithNext(row - 1, row - 1);
 }
 
 void MainWindow::moveDownAction()
@@ -478,7 +549,20 @@ void MainWindow::moveDownAction()
     const int row = tableWidget->currentRow();
     if (runningOnline.load() || row < 0 || row >= actionsInfo.size() - 1)
         return;
-    pushEdit([&] { return new frameundo::SwapFrames(*this, row, {row, row + 1}); });
+    swapWithNext(row, row + 1);
+}
+
+// Frames `first` and `first + 1` trade places and the moved frame takes the marker; two
+// equal frames change nothing but the marker, and leave no step.
+void MainWindow::swapWithNext(int first, int mark)
+{
+    pushEdit([&]() -> QUndoCommand * {
+        if (actionsInfo.at(first) == actionsInfo.at(first + 1)) {
+            setSelectCurrentRow(mark);
+            return nullptr;
+        }
+        return new frameundo::SwapFrames(*this, first, {markerRow, mark});
+    });
 }
 
 // ---- undo and redo ----
@@ -545,7 +629,7 @@ void MainWindow::tableChanged(int row, int column)
     const std::optional<qint64> duration = item ? parseWholeNumber(item->text()) : std::nullopt;
     const qint64 before = actionsInfo.at(row).duration;
     if (duration && *duration != before) {
-        undoStack->push(new frameundo::EditDuration(*this, row, before, *duration, {row, kKeepMark}));
+        undoStack->push(new frameundo::EditDuration(*this, row, before, *duration, {markerRow, kKeepMark}));
         return;
     }
     updateActionArgs(row);
@@ -585,5 +669,6 @@ void MainWindow::handleReadAngleOver(const QList<int> &values)
         return;
     for (int i = 0; i < 6; ++i)
         frame.servoPos[size_t(i)] = values[i];
-    appendFrameRow(frame);
+    // The program's own edit: a duration the user is typing meanwhile stays theirs.
+    appendFrameRow(frame, EditBy::Program);
 }

@@ -122,6 +122,14 @@ void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
     } else if (integrate) {
         pushEdit([&] { return new frameundo::InsertFrames(*this, actionsInfo.size(), frames, {markerRow, 0}); });
     } else {
-        pushEdit([&] { return new frameundo::ReplaceList(*this, actionsInfo, frames, {markerRow, 0}); });
+        pushEdit([&]() -> QUndoCommand * {
+            if (frames == actionsInfo) {
+                // The list as it was: the marker goes to row 0 as after any opening, and no
+                // step is spent on it.
+                setSelectCurrentRow(0);
+                return nullptr;
+            }
+            return new frameundo::ReplaceList(*this, actionsInfo, frames, {markerRow, 0});
+        });
     }
 }

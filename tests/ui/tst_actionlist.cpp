@@ -6,12 +6,14 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include "spinbox.h"
 
 #include <atomic>
+#include <functional>
 
 using armframes::angleReply;
 using armframes::u16At;
@@ -87,6 +89,7 @@ private slots:
     void durationEdit();
     void durationSetTextIsTakenOnlyAsNumber();
     void windowGoesWithDurationEditorOpen();
+    void topEditsTellTheTableOnlyTheirRows();
     void openEditorMeetsTrigger_data();
     void openEditorMeetsTrigger();
     void markerColumnRecalls_data();
@@ -861,6 +864,37 @@ void TestActionList::readAngleNeedsOpenPort()
     QCOMPARE(w.pendingTasks(), 0);
     QVERIFY(h.link->frames().isEmpty());
     QVERIFY(w.actions().isEmpty());
+}
+
+
+// An edit at the top of a long list, and its undo and redo, tell the table about the cells
+// they changed and not about every row below, whose numbers shift: the table searches all
+// of its cells for each cell it is told about, so a notice per row would cost rows times
+// rows. The table still shows every number right.
+void TestActionList::topEditsTellTheTableOnlyTheirRows()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    appendFrames(w, listOf(200));
+    w.lineEdit_time->setText(QStringLiteral("900"));
+    QSignalSpy notices(w.tableWidget->model(), &QAbstractItemModel::dataChanged);
+    const QList<QPair<QString, std::function<void()>>> steps{
+        {"insert", [&] { w.insertAction(); }},   {"undo", [&] { w.undoEdit(); }},
+        {"redo", [&] { w.redoEdit(); }},         {"delete", [&] { w.deleteAction(); }},
+        {"undo", [&] { w.undoEdit(); }},         {"redo", [&] { w.redoEdit(); }},
+        {"move down", [&] { w.moveDownAction(); }}, {"undo", [&] { w.undoEdit(); }},
+        {"redo", [&] { w.redoEdit(); }},
+    };
+    for (const auto &step : steps) {
+        w.setSelectCurrentRow(0);
+        notices.clear();
+        step.second();
+        // At most the cells of the one row an edit fills.
+        QVERIFY2(notices.size() <= 9, qPrintable(QStringLiteral("%1: %2 notices").arg(step.first).arg(notices.size())));
+        VERIFY_TABLE(w);
+    }
 }
 
 QTEST_MAIN(TestActionList)

@@ -87,6 +87,10 @@ private slots:
     void refusedDuringOnlineRun();
     void textEntriesKeepTheirKeys_data();
     void textEntriesKeepTheirKeys();
+    void undoPutsTheMarkerBack_data();
+    void undoPutsTheMarkerBack();
+    void editThatChangesNothingKeepsTheRedo_data();
+    void editThatChangesNothingKeepsTheRedo();
 };
 
 // Each edit of the frame list on a list of four (100 .. 400) with row 1 current, then
@@ -528,6 +532,88 @@ void TestActionUndo::textEntriesKeepTheirKeys()
     QCOMPARE(w.actions(), edited);
     undoKey(w.tableWidget);
     QCOMPARE(w.actions(), listOf(2));
+    VERIFY_TABLE(w);
+}
+
+
+// The arrow keys move the table's current row away from the marked frame; an edit of the
+// current row taken back puts the marker back on the frame that was marked, not on the
+// row the keys had reached.
+void TestActionUndo::undoPutsTheMarkerBack_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("update") << "update";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("move up") << "up";
+    QTest::newRow("move down") << "down";
+}
+
+void TestActionUndo::undoPutsTheMarkerBack()
+{
+    QFETCH(QString, edit);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    QVERIFY(showWindow(w));
+    appendFrames(w, listOf(4));
+    setSliders(w, {{600, 700, 800, 900, 1000, 1100}});
+    w.lineEdit_time->setText(QStringLiteral("900"));
+    w.setSelectCurrentRow(1);
+    w.tableWidget->setFocus();
+    QTest::keyClick(w.tableWidget, Qt::Key_Down);
+    QCOMPARE(w.tableWidget->currentRow(), 2);
+    QCOMPARE(markerRow(w), 1);
+    const Seen before = Seen::of(w);
+
+    editButton(w, edit)->click();
+    QVERIFY(w.actions() != before.frames);
+    undoKey(w.tableWidget);
+    QCOMPARE(w.actions(), before.frames);
+    QCOMPARE(markerRow(w), 1);
+    QCOMPARE(tableText(w), before.table);
+    VERIFY_TABLE(w);
+}
+
+// An edit that leaves the list as it was pushes no step, which would throw away what can
+// be redone: after a delete taken back, the redo still brings it back.
+void TestActionUndo::editThatChangesNothingKeepsTheRedo_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("update with the row's own values") << "update";
+    QTest::newRow("open a file equal to the list") << "open";
+    QTest::newRow("move down onto an equal frame") << "down";
+}
+
+void TestActionUndo::editThatChangesNothingKeepsTheRedo()
+{
+    QFETCH(QString, edit);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    QVERIFY(showWindow(w));
+    const std::array<int, 6> pose{{600, 700, 800, 900, 1000, 1100}};
+    const ActionList list{listFrame(100), frame(900, pose), frame(900, pose)};
+    appendFrames(w, list);
+    setSliders(w, pose);
+    w.lineEdit_time->setText(QStringLiteral("900"));
+
+    w.setSelectCurrentRow(0);
+    w.Button_DelectAction->click();
+    undoKey(w.tableWidget);
+    QCOMPARE(w.actions(), list);
+
+    w.setSelectCurrentRow(1);
+    if (edit == QLatin1String("open"))
+        QVERIFY(openAsFile(w, dir.filePath(QStringLiteral("same.xml")), list));
+    else
+        editButton(w, edit)->click();
+    QCOMPARE(w.actions(), list);
+    VERIFY_TABLE(w);
+
+    redoKey(w.tableWidget, true);
+    QCOMPARE(w.actions(), list.mid(1));
     VERIFY_TABLE(w);
 }
 

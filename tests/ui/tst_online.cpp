@@ -3,7 +3,9 @@
 #include "groupsupport.h"
 #include "recorder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 
 using namespace groups;
 
@@ -26,6 +28,7 @@ private slots:
     void portLostDuringAPass();
     void tableEmptiedDuringALoopEndsTheRun();
     void longestDurationHoldsThePass();
+    void openDurationEditorOutlivesTheProgramsChanges();
 };
 
 namespace {
@@ -360,6 +363,62 @@ void TestOnline::longestDurationHoldsThePass()
     QVERIFY(w.isRunningOnline());
     // The first frame cannot be carried in a command and is not sent; the second is not due.
     QVERIFY(h.link->framesOf(kMove).isEmpty());
+}
+
+
+// A duration being typed belongs to the user while a looping run marks row after row, a
+// pass starts again and a frame read back from the arm lands: the editor stays open with
+// what was typed, and the number reaches its frame when the user ends the edit. The run
+// plays what the list holds when each frame goes out. (A toast is left to the real
+// display: the offscreen platform activates every window it shows.)
+void TestOnline::openDurationEditorOutlivesTheProgramsChanges()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    prepareRun(h, {60, 60, 60}, true);
+    w.lineEdit_time->setText(QStringLiteral("60"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    MarkLog marks(w);
+
+    const QModelIndex cell = w.tableWidget->model()->index(2, 2);
+    w.tableWidget->setCurrentIndex(cell);
+    w.tableWidget->editItem(w.tableWidget->item(2, 2));
+    QPointer<QLineEdit> edit = qobject_cast<QLineEdit *>(w.tableWidget->indexWidget(cell));
+    QVERIFY(edit);
+    QTRY_COMPARE(QApplication::focusWidget(), edit.data());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2"));
+
+    w.Button_Run->click();
+    // Marks on other rows, and a second pass begun (row 0 marked again after row 2).
+    QTRY_VERIFY_WITH_TIMEOUT(marks.rows().size() >= 5 && marks.rows().lastIndexOf(0) > marks.rows().indexOf(2), 5000);
+    emit w.read_change_signal(MainWindow::READ_ANGLE, {1100, 1200, 1300, 1400, 1500, 1600});
+    const int marked = marks.rows().size();
+    QTRY_VERIFY_WITH_TIMEOUT(marks.rows().size() >= marked + 2, 5000);
+
+    QVERIFY2(edit && w.tableWidget->indexWidget(cell) == edit, "the editor was closed");
+    QCOMPARE(QApplication::focusWidget(), edit.data());
+    QCOMPARE(edit->text(), QStringLiteral("2"));
+    QCOMPARE(w.actions().size(), 4);
+    QCOMPARE(w.actions().at(2).duration, qint64(60));
+    QCOMPARE(w.actions().at(3).servoPos, (std::array<int, 6>{{1100, 1200, 1300, 1400, 1500, 1600}}));
+
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(!w.tableWidget->indexWidget(cell));
+    QCOMPARE(w.actions().at(2).duration, qint64(25));
+    QCOMPARE(w.tableWidget->item(2, 2)->text(), QStringLiteral("25"));
+
+    // The passes that begin after the edit play the new duration.
+    h.link->clearFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(moveDurations(*h.link).size() >= 9, 5000);
+    QStringList played;
+    for (int duration : moveDurations(*h.link))
+        played << QString::number(duration);
+    QVERIFY2(played.join(' ').contains(QLatin1String("60 60 25 60")), qPrintable(played.join(' ')));
+    w.Button_Run->click();
+    expectOneEndBox(h);
 }
 
 QTEST_MAIN(TestOnline)
