@@ -26,3 +26,7 @@ target_include_directories(vexlo-shot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # Memory and time of undo on a long list: a 100,000-frame file opened and taken back.
 add_executable(bench_undo bench_undo.cpp benchframes.h benchstats.h nolink.h)
 target_link_libraries(bench_undo PRIVATE vexlo_ui)
+
+# Edits at the top of a long list, and their undo and redo.
+add_executable(bench_topedits bench_topedits.cpp benchframes.h benchstats.h nolink.h)
+target_link_libraries(bench_topedits PRIVATE vexlo_ui)
