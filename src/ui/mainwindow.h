@@ -4,6 +4,7 @@
 #include "controllerlink.h"
 #include "frameundo.h"
 #include "jogstate.h"
+#include "keyboardstate.h"
 #include "taskqueue.h"
 #include "ticker.h"
 #include "ui_vexlo.h"
@@ -80,6 +81,9 @@ public:
     int jogY() const { return jogValues.load().y; }
     int jogZ() const { return jogValues.load().z; }
     int keyRecordCount() const { return pressedKeys.size(); }
+    // Where the window learns whether a key is still down on the keyboard; tests stand in
+    // for the window system here.
+    void setKeyDownProbe(KeyDownProbe probe);
 
 signals:
     // A loss of `port` seen by the presence check or the link; `opening` tells which
@@ -288,6 +292,7 @@ private:
     void clearPressedKeys();
     void applyHeldKeys(bool sendNow);
     KeyDetect *findKey(const QString &key) const;
+    bool keyStillDown(const QKeyEvent &event) const;
     void setDeviationSliderValue(int index, int value);
     void applyReadDeviations(const QList<int> &bytes);
 
@@ -317,10 +322,8 @@ private:
     ToastTip *toolTip = nullptr;
     QList<QPushButton *> controlBtns;
     QList<KeyDetect *> pressedKeys;
-    // The last jog key let go and the X server's time of it, to know a repeat the toolkit
-    // did not flag.
-    QString lastKeyRelease;
-    ulong lastKeyReleaseTime = 0;
+    // Asked at a jog key's release, to know a repeat the toolkit did not flag.
+    KeyDownProbe keyDown = windowSystemKeyDown();
     // xValue, yValue and zValue: the jog step on each axis, read whole by the tick.
     JogState jogValues;
     bool zPlusPress = false;

@@ -199,24 +199,13 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    if (event->isAutoRepeat() || findKey(jogkeys::oppositeKey(key)))
+    // A press of a key already held is a repeat, flagged or not: the jog goes on at the
+    // tick's pace, with no frame of its own.
+    if (event->isAutoRepeat() || findKey(key) || findKey(jogkeys::oppositeKey(key)))
         return;
-    // The X server repeats a held key as a release and a press with one timestamp. The
-    // toolkit flags the pair only when the press has already arrived as it looks at the
-    // release; a pair split by that look reaches here as a real release and press.
-    const bool missedRepeat = event->timestamp() != 0 && key == lastKeyRelease
-                              && event->timestamp() == lastKeyReleaseTime;
-    KeyDetect *record = findKey(key);
-    if (!record) {
-        record = new KeyDetect(key);
-        pressedKeys.append(record);
-    }
+    auto *record = new KeyDetect(key);
     record->keyPressedTime = QDateTime::currentMSecsSinceEpoch();
-    if (missedRepeat) {
-        // Held all along: the jog goes on at the tick's pace, with no frame of its own.
-        applyHeldKeys(false);
-        return;
-    }
+    pressedKeys.append(record);
     emit KeyPressSignal();
 }
 
@@ -231,15 +220,25 @@ void MainWindow::keyReleaseEvent(QKeyEvent *event)
     if (event->isAutoRepeat())
         return;
     KeyDetect *record = findKey(key);
-    if (!record)
+    // A release of a key that is still down is the first half of a repeat the toolkit did
+    // not flag: the key stays held, and the other keys held never jog without it.
+    if (!record || keyStillDown(*event))
         return;
-    lastKeyRelease = key;
-    lastKeyReleaseTime = event->timestamp();
     pressedKeys.removeOne(record);
     delete record;
     emit keyReleaseSignal(key);
     // The keys still held make the new jog (or stop it when none is left).
     handleKeyPress();
+}
+
+bool MainWindow::keyStillDown(const QKeyEvent &event) const
+{
+    return keyDown && keyDown(event).value_or(false);
+}
+
+void MainWindow::setKeyDownProbe(KeyDownProbe probe)
+{
+    keyDown = std::move(probe);
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -6,6 +6,7 @@
 #include "controlorientionview.h"
 
 #include <QKeyEvent>
+#include <QSet>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -97,6 +98,7 @@ private slots:
     void keysJog();
     void releaseStopsAndForgetsTheKey();
     void autoRepeatNeitherRestartsNorStretches();
+    void unflaggedRepeatKeepsTheJog_data();
     void unflaggedRepeatKeepsTheJog();
     void keysIgnored_data();
     void keysIgnored();
@@ -238,30 +240,72 @@ void TestKeyJog::autoRepeatNeitherRestartsNorStretches()
 }
 
 // The X server sends a repeat as a release and a press with one timestamp; the toolkit
-// does not always flag such a pair, and the jog must go on as for a flagged one.
+// does not always flag such a pair, and the jog must go on as for a flagged one. The keys
+// the keyboard holds down are what the window is told by the window system; the repeating
+// key is the last one pressed, and with another key held, its unflagged release must not
+// send a frame for the other key alone.
+void TestKeyJog::unflaggedRepeatKeepsTheJog_data()
+{
+    QTest::addColumn<QString>("keys"); // pressed in this order; the last one repeats
+    QTest::addColumn<QList<QByteArray>>("frames"); // while held
+    QTest::addColumn<QByteArray>("afterLastLetGo"); // the frame when the last key goes
+
+    QTest::newRow("W") << "W" << QList<QByteArray>{jog(0, 8, 0)} << QByteArray();
+    QTest::newRow("D, then Q repeating")
+        << "DQ" << QList<QByteArray>{jog(8, 0, 0), jog(8, 0, 8)} << jog(8, 0, 0);
+    QTest::newRow("Q, then W repeating")
+        << "QW" << QList<QByteArray>{jog(0, 0, 8), jog(0, 8, 8)} << jog(0, 0, 8);
+}
+
 void TestKeyJog::unflaggedRepeatKeepsTheJog()
 {
+    QFETCH(QString, keys);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QByteArray, afterLastLetGo);
     ArmWindow a;
     MainWindow &w = a.w;
     QVERIFY(ready(a));
+    QSet<QString> down;
+    w.setKeyDownProbe([&down](const QKeyEvent &e) { return std::optional<bool>(down.contains(e.text().toUpper())); });
+    const QChar repeating = keys.back();
 
     QVERIFY(a.gate.hold());
-    sendKey(w, QEvent::KeyPress, 'W', false, 1000);
-    for (ulong time = 1660; time < 1800; time += 40) {
-        sendKey(w, QEvent::KeyRelease, 'W', false, time);
-        sendKey(w, QEvent::KeyPress, 'W', false, time);
+    ulong time = 1000;
+    for (QChar key : keys) {
+        down << QString(key);
+        sendKey(w, QEvent::KeyPress, key, false, time += 100);
     }
-    QCOMPARE(a.frames(), QList<QByteArray>{jog(0, 8, 0)});
-    QCOMPARE(w.keyRecordCount(), 1);
-    QCOMPARE(w.jogY(), 8);
-    QCOMPARE(pressedLooks(w), QStringLiteral("W"));
+    for (int i = 0; i < 4; ++i) {
+        time += 40;
+        sendKey(w, QEvent::KeyRelease, repeating, false, time);
+        sendKey(w, QEvent::KeyPress, repeating, false, time);
+    }
+    QCOMPARE(a.frames(), frames);
+    QCOMPARE(w.keyRecordCount(), keys.size());
+    const QByteArray held = frames.last();
+    QCOMPARE(w.jogX(), int(qint8(held[4])));
+    QCOMPARE(w.jogY(), int(qint8(held[5])));
+    QCOMPARE(w.jogZ(), int(qint8(held[6])));
+    QCOMPARE(pressedLooks(w).size(), keys.size());
 
-    // Let go and pressed again later: a new jog, which starts with a frame of its own.
-    sendKey(w, QEvent::KeyRelease, 'W', false, 1900);
+    // Let go: the keys still held jog on alone, and a press later starts a new jog with a
+    // frame of its own.
+    down.remove(QString(repeating));
+    sendKey(w, QEvent::KeyRelease, repeating, false, time += 100);
+    QCOMPARE(w.keyRecordCount(), keys.size() - 1);
+    if (!afterLastLetGo.isEmpty())
+        frames << afterLastLetGo;
+    QCOMPARE(a.frames(), frames);
+    down << QString(repeating);
+    sendKey(w, QEvent::KeyPress, repeating, false, time += 200);
+    frames << held;
+    QCOMPARE(a.frames(), frames);
+    for (QChar key : keys) {
+        down.remove(QString(key));
+        sendKey(w, QEvent::KeyRelease, key, false, time += 100);
+    }
+    QCOMPARE(w.keyRecordCount(), 0);
     QCOMPARE(w.jogY(), 0);
-    sendKey(w, QEvent::KeyPress, 'W', false, 2100);
-    QCOMPARE(a.frames(), (QList<QByteArray>{jog(0, 8, 0), jog(0, 8, 0)}));
-    sendKey(w, QEvent::KeyRelease, 'W', false, 2200);
     a.gate.release();
 }
 
