@@ -8,6 +8,8 @@
 //   widget <objectName> <x> <y> <width> <height>
 //   handle <objectName> <x> <y> <width> <height>   (a slider's handle at its start value)
 //   tab <index> <x> <y> <width> <height>            (a tab of the window's tab bar)
+//   cell <row>:<column> <x> <y> <width> <height>    (a cell of the action table once three
+//                                                     frames are in it)
 #include "mainwindow.h"
 #include "resources.h"
 
@@ -17,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
 
@@ -93,6 +96,21 @@ int main(int argc, char *argv[])
                 out << line(QStringLiteral("handle"), w->objectName(),
                             handleRect(slider).translated(origin))
                     << '\n';
+        }
+    }
+    // The action table with three frames, added as the add button adds them.
+    window.tabWidget->setCurrentIndex(0);
+    for (int i = 0; i < 3; ++i)
+        window.addAction();
+    QApplication::processEvents();
+    QTableWidget *table = window.tableWidget;
+    const QPoint viewport = table->viewport()->mapTo(&window, QPoint(0, 0));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QRect r = table->visualRect(table->model()->index(row, column));
+            out << line(QStringLiteral("cell"), QStringLiteral("%1:%2").arg(row).arg(column),
+                        r.translated(viewport))
+                << '\n';
         }
     }
     return 0;

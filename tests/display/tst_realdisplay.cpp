@@ -31,6 +31,12 @@ constexpr int kReadDeviation = 0x02;
 constexpr int kMove = 0x03;
 constexpr int kJog = 0x04;
 
+// The move time of a six-servo move.
+int moveTime(const Desktop::Frame &f)
+{
+    return quint8(f.bytes.at(5)) | quint8(f.bytes.at(6)) << 8;
+}
+
 // The home pose of bus servos, which the window shows both at start and once connected to
 // an arm of bus servos.
 const std::array<int, 6> kBusHome{{226, 500, 177, 129, 408, 500}};
@@ -61,6 +67,8 @@ private slots:
     void languageSwitchByMouse();
     void openPlayAndSaveThroughFileDialogs();
     void closeDuringReadEndsAtOnce();
+    void durationTypedDuringARunIsKept();
+    void twoKeysHeldJogTogether();
 
 private:
     QPoint at(const QString &widget) const;
@@ -79,6 +87,7 @@ private:
     QHash<QString, QRect> widgets;
     QHash<QString, QRect> handles;
     QHash<QString, QRect> tabs;
+    QHash<QString, QRect> cells; // "row:column" of the action table holding three frames
     std::unique_ptr<Desktop> desk;
 };
 
@@ -107,10 +116,13 @@ void RealDisplayTest::initTestCase()
             handles.insert(QString::fromLatin1(f[1]), r);
         else if (f[0] == "tab")
             tabs.insert(QString::fromLatin1(f[1]), r);
+        else if (f[0] == "cell")
+            cells.insert(QString::fromLatin1(f[1]), r);
     }
     QVERIFY(widgets.contains(QStringLiteral("serialComboBox")));
     QVERIFY(handles.contains(QStringLiteral("slider_servo3")));
     QVERIFY(tabs.contains(QStringLiteral("1")));
+    QVERIFY(cells.contains(QStringLiteral("2:2")));
 }
 
 void RealDisplayTest::init()
@@ -456,6 +468,151 @@ void RealDisplayTest::closeDuringReadEndsAtOnce()
     QVERIFY2(ms <= 600, qPrintable(QStringLiteral("the program ended %1 ms after Yes").arg(ms)));
     QCOMPARE(desk->program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(desk->program().exitCode(), 0);
+}
+
+// A duration typed into the table during a looping online run is the user's until the
+// user ends it: the run's marks, a new pass and a notice that shows meanwhile neither close
+// the editor nor commit half of the number, and the keys typed later still reach it. The
+// passes after Return play the new duration.
+void RealDisplayTest::durationTypedDuringARunIsKept()
+{
+    // Three frames of 300 ms, opened through the file dialog and played in a loop.
+    QByteArray group = "<?xml version=\"1.0\" ?>\n<NewDataSet>\n  <Type>BUS Servo</Type>\n  <Table>\n";
+    for (int id = 1; id <= 3; ++id)
+        group += "    <ID>" + QByteArray::number(id) + "</ID>\n"
+                 "    <Move>#1 P500 #2 P500 #3 P500 #4 P500 #5 P500 #6 P500</Move>\n"
+                 "    <Time>T300</Time>\n";
+    group += "  </Table>\n</NewDataSet>\n";
+    const QString path = desk->folder() + QStringLiteral("/three.xml");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(group), qint64(group.size()));
+    }
+    CONNECT_ARM();
+    desk->x().click(at(QStringLiteral("Button_OpenActionGroup")));
+    QVERIFY(waitForDialog().id);
+    desk->x().type(path);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+    // The notice of the opening stands over the window for two seconds, where it would take
+    // the clicks.
+    auto noticeGone = [&] { return desk->programWindows().size() == 1; };
+    QVERIFY(waitUntil(noticeGone));
+    desk->x().click(at(QStringLiteral("checkBox")));
+    const int first = desk->frames().size();
+    auto movesSince = [&](int from) {
+        QList<Desktop::Frame> out;
+        for (const Desktop::Frame &f : framesSince(from)) {
+            if (isCommand(f, kMove) && f.bytes.size() >= 7)
+                out << f;
+        }
+        return out;
+    };
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QVERIFY2(waitUntil([&] { return !movesSince(first).isEmpty(); }), "the run sent no frame");
+    QCOMPARE(moveTime(movesSince(first).first()), 300);
+    // A read of the deviations waits for the pass under way; its notice shows while the
+    // user types.
+    desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
+
+    const QPoint cell = onScreen(cells.value(QStringLiteral("2:2")).center());
+    desk->x().click(cell);
+    desk->x().click(cell);
+    // Typed once the editor is there, as a user types: after the next mark.
+    const int clicked = movesSince(first).size();
+    QVERIFY(waitUntil([&] { return movesSince(first).size() > clicked; }));
+    desk->x().type(QStringLiteral("2"));
+    const int typed = desk->frames().size();
+    int read = -1;
+    QVERIFY2(waitUntil([&] {
+        const QList<Desktop::Frame> sent = framesSince(typed);
+        for (int i = 0; i < sent.size(); ++i) {
+            if (sent.at(i).bytes == armframes::frame(kReadDeviation))
+                read = typed + i;
+        }
+        return read >= 0;
+    }), "the deviations were not read between the passes");
+    QVERIFY2(waitUntil([&] { return desk->programWindows().size() > 1; }), "no notice showed");
+    QVERIFY2(waitUntil([&] { return movesSince(read).size() >= 4; }), "the next pass did not play");
+
+    const int beforeReturn = desk->frames().size();
+    desk->x().type(QStringLiteral("5"));
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY2(waitUntil([&] { return movesSince(beforeReturn).size() >= 7; }), "the run stopped");
+    QVERIFY(waitUntil(noticeGone));
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+
+    // Sent before Return: the frame of the edited row kept its old duration throughout.
+    QStringList before;
+    const QList<Desktop::Frame> played = movesSince(first);
+    for (const Desktop::Frame &f : played.mid(0, played.size() - movesSince(beforeReturn).size()))
+        before << QString::number(moveTime(f));
+    QVERIFY2(before.size() >= 7 && before.count(QStringLiteral("300")) == before.size(),
+             qPrintable(before.join(' ')));
+    QStringList after;
+    for (const Desktop::Frame &f : movesSince(beforeReturn))
+        after << QString::number(moveTime(f));
+    QVERIFY2(after.join(' ').contains(QLatin1String("300 300 25"))
+                 && after.count(QStringLiteral("300")) + after.count(QStringLiteral("25")) == after.size(),
+             qPrintable(after.join(' ')));
+}
+
+// Two jog keys held together, the second one repeating for a second and more: every frame
+// while both are held jogs both axes, never one of them alone; letting go of the repeating
+// key leaves the other one's jog, and letting go of that ends it.
+void RealDisplayTest::twoKeysHeldJogTogether()
+{
+    CONNECT_ARM();
+    QVERIFY(openCoordinateTab());
+    const int first = desk->frames().size();
+    auto jogs = [&] {
+        QList<Desktop::Frame> out;
+        for (const Desktop::Frame &f : framesSince(first)) {
+            if (isCommand(f, kJog))
+                out << f;
+        }
+        return out;
+    };
+    auto sent = [&](const QByteArray &frame) {
+        for (const Desktop::Frame &f : jogs()) {
+            if (f.bytes == frame)
+                return f.us;
+        }
+        return qint64(0);
+    };
+    desk->x().keyDown(QStringLiteral("d"));
+    QVERIFY2(waitUntil([&] { return sent(armframes::jog(8, 0, 0)) != 0; }), "D alone sent no jog");
+    desk->x().keyDown(QStringLiteral("q"));
+    QVERIFY2(waitUntil([&] { return sent(armframes::jog(8, 0, 8)) != 0; }), "D and Q sent no jog");
+    const qint64 both = sent(armframes::jog(8, 0, 8));
+    // Past the keyboard's repeat delay (660 ms), repeating all the while.
+    QVERIFY(waitUntil([&] { return nowUs() >= both + 1500 * 1000; }, 3000));
+    const qint64 qReleased = nowUs();
+    desk->x().keyUp(QStringLiteral("q"));
+    QVERIFY2(waitUntil([&] { return jogs().last().bytes == armframes::jog(8, 0, 0); }),
+             "letting go of Q did not leave D's jog");
+    const qint64 dReleased = nowUs();
+    desk->x().keyUp(QStringLiteral("d"));
+    QVERIFY2(waitUntil([&] { return nowUs() >= jogs().last().us + 250 * 1000; }, 3000),
+             "the jog goes on after both keys are let go");
+
+    int together = 0;
+    for (const Desktop::Frame &f : jogs()) {
+        if (f.us < both)
+            QCOMPARE(f.bytes.toHex(' '), armframes::jog(8, 0, 0).toHex(' '));
+        else if (f.us <= qReleased)
+            QCOMPARE(f.bytes.toHex(' '), armframes::jog(8, 0, 8).toHex(' '));
+        else if (f.us <= dReleased)
+            QVERIFY2(f.bytes == armframes::jog(8, 0, 8) || f.bytes == armframes::jog(8, 0, 0),
+                     f.bytes.toHex(' ').constData());
+        together += f.us >= both && f.us <= qReleased ? 1 : 0;
+    }
+    // The tick kept the jog going while both were held.
+    QVERIFY2(together >= 10, qPrintable(QStringLiteral("%1 frames while both were held").arg(together)));
 }
 
 QTEST_GUILESS_MAIN(RealDisplayTest)
