@@ -339,6 +339,9 @@ private:
     int markerRow = -1;
     // Set while a user's duration edit reaches its frame.
     bool applyingEdit = false;
+    // Set when the marker moved while the user was typing a duration, so that the current
+    // row follows it once the edit ends.
+    bool markedDuringEdit = false;
     // Every change to the frame list, for undo; kept until the program closes.
     std::unique_ptr<QUndoStack> undoStack;
     // Set by the worker before it reports a download it refused to start because the group

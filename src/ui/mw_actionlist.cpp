@@ -362,18 +362,23 @@ void MainWindow::setSelectCurrentRow(int row)
     // with Ctrl held and stretch a range with Shift, as the keys of undo and redo are.
     const QModelIndex index = tableWidget->model()->index(row, kMarkerColumn);
     const auto rowAlone = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
-    if (openEditors().isEmpty())
+    if (openEditors().isEmpty()) {
         tableWidget->selectionModel()->setCurrentIndex(index, rowAlone);
-    else
+        markedDuringEdit = false;
+    } else {
         tableWidget->selectionModel()->select(index, rowAlone);
+        markedDuringEdit = true;
+    }
 }
 
-// Once the user has ended an edit, the current row is the marked one again, whichever row
-// the program marked meanwhile: the edit buttons act on the row the user sees selected.
+// Once the user has ended an edit during which the program marked another row, the current
+// row is the marked one again: the edit buttons act on the row the user sees selected.
 void MainWindow::durationEditEnded()
 {
-    if (markerRow < 0 || markerRow >= tableWidget->rowCount() || tableWidget->currentRow() == markerRow
-        || !openEditors().isEmpty())
+    if (!openEditors().isEmpty() || !markedDuringEdit)
+        return;
+    markedDuringEdit = false;
+    if (markerRow < 0 || markerRow >= tableWidget->rowCount() || tableWidget->currentRow() == markerRow)
         return;
     const QSignalBlocker quiet = quietTable();
     tableWidget->selectionModel()->setCurrentIndex(

@@ -89,6 +89,7 @@ private slots:
     void durationEdit();
     void durationSetTextIsTakenOnlyAsNumber();
     void windowGoesWithDurationEditorOpen();
+    void editAwayFromTheMarkerKeepsTheCurrentRow();
     void topEditsTellTheTableOnlyTheirRows();
     void openEditorMeetsTrigger_data();
     void openEditorMeetsTrigger();
@@ -895,6 +896,35 @@ void TestActionList::topEditsTellTheTableOnlyTheirRows()
         QVERIFY2(notices.size() <= 9, qPrintable(QStringLiteral("%1: %2 notices").arg(step.first).arg(notices.size())));
         VERIFY_TABLE(w);
     }
+}
+
+// The arrow keys took the current row away from the marker and the user typed a duration
+// there: ending the edit leaves the current row where the user put it. (Only a marker
+// moved by the program while the editor was open brings the current row along.)
+void TestActionList::editAwayFromTheMarkerKeepsTheCurrentRow()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    appendFrames(w, listOf(3));
+    w.setSelectCurrentRow(0);
+    w.tableWidget->setFocus();
+    QTest::keyClick(w.tableWidget, Qt::Key_Down);
+    QCOMPARE(w.tableWidget->currentRow(), 1);
+
+    const QModelIndex index = w.tableWidget->model()->index(1, 2);
+    w.tableWidget->editItem(w.tableWidget->item(1, 2));
+    auto *edit = qobject_cast<QLineEdit *>(w.tableWidget->indexWidget(index));
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("700"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(!w.tableWidget->indexWidget(index));
+    QCOMPARE(w.actions().at(1).duration, qint64(700));
+    QCOMPARE(w.tableWidget->currentRow(), 1);
+    QCOMPARE(markerRow(w), 0);
+    VERIFY_TABLE_SHOWING(w, false);
 }
 
 QTEST_MAIN(TestActionList)
