@@ -290,7 +290,6 @@ private:
     jogkeys::JogStep mouseJog() const;
     void loadCoordinatePictures();
     void clearPressedKeys();
-    void applyHeldKeys(bool sendNow);
     KeyDetect *findKey(const QString &key) const;
     bool keyStillDown(const QKeyEvent &event) const;
     void setDeviationSliderValue(int index, int value);

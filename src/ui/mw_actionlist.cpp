@@ -274,8 +274,8 @@ QList<QWidget *> MainWindow::openEditors() const
     return editors;
 }
 
-// Commits and closes the duration editor as leaving its cell would, before an edit of the
-// user's own changes the list under it. Not while an edit is being applied: that is the
+// Commits and closes the duration editor as leaving its cell would, before an edit that the
+// user makes changes the list under it. Not while an edit is being applied: that is the
 // open editor's own commit, which Qt finishes itself.
 void MainWindow::finishDurationEdit()
 {

@@ -276,14 +276,9 @@ jogkeys::JogStep MainWindow::mouseJog() const
     return jog;
 }
 
+// The jog of the keys held now, and their pressed looks; its first frame goes out at once
+// rather than at the next tick.
 void MainWindow::handleKeyPress()
-{
-    applyHeldKeys(true);
-}
-
-// The jog of the keys held now, and their pressed looks; `sendNow` also sends its first
-// frame rather than leaving it to the tick.
-void MainWindow::applyHeldKeys(bool sendNow)
 {
     if (pressedKeys.isEmpty()) {
         setShortCutBtnStyle(0, false);
@@ -296,8 +291,7 @@ void MainWindow::applyHeldKeys(bool sendNow)
         held << record->keyText;
     const jogkeys::JogStep jog = jogkeys::mapKeys(held, stepValue, mouseJog());
     setJog(jog.x, jog.y, jog.z);
-    if (sendNow)
-        sendXYZCmd();
+    sendXYZCmd();
 
     setShortCutBtnStyle(0, false);
     for (const QString &key : qAsConst(held)) {
