@@ -1,9 +1,10 @@
 #include "portwatch.h"
 
-void PortWatch::watch(const PortEntry &lost)
+void PortWatch::watch(const PortEntry &lost, Clock::time_point now, bool seenGone)
 {
     m_lost = lost;
-    m_goneSeen = false;
+    m_lostAt = now;
+    m_goneSeen = seenGone;
     m_firstFailure.reset();
 }
 
@@ -14,7 +15,7 @@ void PortWatch::stop()
     m_firstFailure.reset();
 }
 
-std::optional<PortEntry> PortWatch::seen(const PortEntries &present)
+std::optional<PortEntry> PortWatch::seen(const PortEntries &present, Clock::time_point now)
 {
     if (!m_lost)
         return std::nullopt;
@@ -23,7 +24,7 @@ std::optional<PortEntry> PortWatch::seen(const PortEntries &present)
         m_goneSeen = true;
         return std::nullopt;
     }
-    if (!m_goneSeen)
+    if (!m_goneSeen && now - m_lostAt < kStillListed)
         return std::nullopt;
     return back;
 }

@@ -304,6 +304,8 @@ private:
     // A lost port waited for (GUI thread), and whether the tick should list ports for it.
     PortWatch portWatch;
     std::atomic<bool> watchingPort{false};
+    // The choice of a port whose loss a listing showed (the port was missing from it).
+    std::atomic<quint64> lossListed{0};
     // Counts the ports chosen; curPortOpening is the count at the choice of curPort.
     quint64 portOpenings = 0;
     quint64 curPortOpening = 0;

@@ -173,8 +173,10 @@ void MainWindow::presenceCheck()
     if (port.isEmpty() && !watching)
         return;
     const PortEntries present = listPorts();
-    if (!port.isEmpty() && !portNames(present).contains(port))
+    if (!port.isEmpty() && !portNames(present).contains(port)) {
+        lossListed = opening;
         emit disconnectSignal(port, opening);
+    }
     if (watching)
         QMetaObject::invokeMethod(this, [this, present] { watchPorts(present); },
                                   Qt::QueuedConnection);
@@ -200,7 +202,7 @@ void MainWindow::handleDisconnect(const QString &port, quint64 opening)
     forgetPort();
     diag::line(QStringLiteral("port lost"));
     // A board that reset (its servos drew too much current) comes back a moment later.
-    portWatch.watch(lost);
+    portWatch.watch(lost, PortWatch::Clock::now(), lossListed.load() == opening);
     watchingPort = true;
 }
 
@@ -218,7 +220,7 @@ void MainWindow::watchPorts(const PortEntries &present)
 {
     if (!portWatch.watching() || portIsOpen())
         return;
-    const std::optional<PortEntry> back = portWatch.seen(present);
+    const std::optional<PortEntry> back = portWatch.seen(present, PortWatch::Clock::now());
     if (!back)
         return;
     if (onlinePassesQueued > 0) {

@@ -19,6 +19,9 @@ PortEntries listing(const QString &text)
     return out;
 }
 
+using std::chrono::milliseconds;
+const PortWatch::Clock::time_point kLost{std::chrono::hours(1)};
+
 } // namespace
 
 class TestPortWatch : public QObject
@@ -42,8 +45,10 @@ void TestPortWatch::comesBack_data()
         QTest::newRow(name) << QString::fromLatin1(lost) << listings << opened;
     };
     rows("back under its name", "ttyUSB0", {"ttyS0", "ttyS0 ttyUSB0"}, {"", "ttyUSB0"});
-    rows("still listed: never gone, never reopened", "ttyUSB0", {"ttyUSB0", "ttyUSB0", "ttyUSB0"},
-         {"", "", ""});
+    // A device that failed while listed, or went and came back between two listings, is
+    // taken back a second after the loss.
+    rows("still listed", "ttyUSB0", {"ttyUSB0", "ttyUSB0", "ttyUSB0", "ttyUSB0"},
+         {"", "", "", "ttyUSB0"});
     rows("gone for some listings", "ttyUSB0", {"-", "-", "ttyUSB0"}, {"", "", "ttyUSB0"});
     rows("another name without a serial number is another port", "ttyUSB0", {"-", "ttyUSB1"},
          {"", ""});
@@ -54,7 +59,10 @@ void TestPortWatch::comesBack_data()
     rows("the old name with no number to tell", "ttyUSB0:S1", {"-", "ttyUSB0"}, {"", "ttyUSB0"});
     rows("left under its old name, back under another", "ttyUSB0:S1",
          {"ttyUSB1:S2", "ttyUSB1:S2 ttyUSB2:S1"}, {"", "ttyUSB2"});
-    rows("still listed under another name", "ttyUSB0:S1", {"ttyUSB1:S1", "ttyUSB1:S1"}, {"", ""});
+    rows("still listed under another name", "ttyUSB0:S1",
+         {"ttyUSB1:S1", "ttyUSB1:S1", "ttyUSB1:S1", "ttyUSB1:S1"}, {"", "", "", "ttyUSB1"});
+    rows("another board listed all along", "ttyUSB0:S1",
+         {"ttyUSB0:S2", "ttyUSB0:S2", "ttyUSB0:S2", "ttyUSB0:S2"}, {"", "", "", ""});
 }
 
 void TestPortWatch::comesBack()
@@ -63,10 +71,11 @@ void TestPortWatch::comesBack()
     QFETCH(QStringList, listings);
     QFETCH(QStringList, opened);
     PortWatch watch;
-    watch.watch(listing(lost).value(0));
+    watch.watch(listing(lost).value(0), kLost);
     QStringList got;
-    for (const QString &l : listings) {
-        const std::optional<PortEntry> back = watch.seen(listing(l));
+    // The tick lists the ports every 250 ms.
+    for (int i = 0; i < listings.size(); ++i) {
+        const auto back = watch.seen(listing(listings[i]), kLost + milliseconds(250 * (i + 1)));
         got << (back ? back->name : QString());
     }
     QCOMPARE(got, opened);
@@ -75,32 +84,37 @@ void TestPortWatch::comesBack()
 
 void TestPortWatch::stoppedWatchSeesNothing()
 {
+    const auto at = [](int ms) { return kLost + milliseconds(ms); };
     PortWatch watch;
-    QVERIFY(!watch.seen(listing("-")));
-    QVERIFY(!watch.seen(listing("ttyUSB0")));
-    watch.watch({QStringLiteral("ttyUSB0"), QString()});
-    QVERIFY(!watch.seen(listing("-")));
+    QVERIFY(!watch.seen(listing("-"), at(0)));
+    QVERIFY(!watch.seen(listing("ttyUSB0"), at(250)));
+    watch.watch({QStringLiteral("ttyUSB0"), QString()}, at(0));
+    QVERIFY(!watch.seen(listing("-"), at(250)));
     watch.stop();
     QVERIFY(!watch.watching());
-    QVERIFY(!watch.seen(listing("ttyUSB0")));
-    // A new watch starts afresh: the port must be seen gone again.
-    watch.watch({QStringLiteral("ttyUSB0"), QString()});
-    QVERIFY(!watch.seen(listing("ttyUSB0")));
+    QVERIFY(!watch.seen(listing("ttyUSB0"), at(500)));
+    // A new watch starts afresh: the port must be seen gone again, or listed for a second.
+    watch.watch({QStringLiteral("ttyUSB0"), QString()}, at(1000));
+    QVERIFY(!watch.seen(listing("ttyUSB0"), at(1250)));
+    QVERIFY(!watch.seen(listing("ttyUSB0"), at(1999)));
+    QVERIFY(watch.seen(listing("ttyUSB0"), at(2000)));
+    // Unless the loss was noticed by a listing without it.
+    watch.watch({QStringLiteral("ttyUSB0"), QString()}, at(3000), true);
+    QVERIFY(watch.seen(listing("ttyUSB0"), at(3250)));
 }
 
 void TestPortWatch::unopenablePortIsTriedForAboutThreeSeconds()
 {
-    using std::chrono::milliseconds;
-    const PortWatch::Clock::time_point t0{std::chrono::hours(1)};
+    const PortWatch::Clock::time_point t0 = kLost;
     PortWatch watch;
-    watch.watch({QStringLiteral("ttyUSB0"), QString()});
+    watch.watch({QStringLiteral("ttyUSB0"), QString()}, t0);
     QVERIFY(watch.openFailed(t0));
     QVERIFY(watch.openFailed(t0 + milliseconds(2999)));
     QVERIFY(!watch.openFailed(t0 + milliseconds(3000)));
     QVERIFY(!watch.watching());
 
     // A later loss counts its own three seconds.
-    watch.watch({QStringLiteral("ttyUSB0"), QString()});
+    watch.watch({QStringLiteral("ttyUSB0"), QString()}, t0 + milliseconds(9000));
     QVERIFY(watch.openFailed(t0 + milliseconds(10000)));
     QVERIFY(watch.openFailed(t0 + milliseconds(12000)));
     QVERIFY(!watch.openFailed(t0 + milliseconds(13000)));
