@@ -137,6 +137,11 @@ bool Desktop::startArm(const QStringList &options)
     return true;
 }
 
+void Desktop::stopArm()
+{
+    end(arm);
+}
+
 bool Desktop::startProgram()
 {
     vexlo = launch(QStringLiteral(VEXLO_PROGRAM), {}, programEnvironment());

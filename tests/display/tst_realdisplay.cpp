@@ -30,6 +30,7 @@ constexpr int kReadVersion = 0x01;
 constexpr int kReadDeviation = 0x02;
 constexpr int kMove = 0x03;
 constexpr int kJog = 0x04;
+constexpr int kStopStored = 0x07;
 
 // The home pose of bus servos, which the window shows both at start and once connected to
 // an arm of bus servos.
@@ -61,6 +62,9 @@ private slots:
     void languageSwitchByMouse();
     void openPlayAndSaveThroughFileDialogs();
     void closeDuringReadEndsAtOnce();
+    void escapeStopsTheRunAndTheArm();
+    void slowerRunTypedIntoTheSpeedBox();
+    void pulledCableComesBack();
 
 private:
     QPoint at(const QString &widget) const;
@@ -456,6 +460,97 @@ void RealDisplayTest::closeDuringReadEndsAtOnce()
     QVERIFY2(ms <= 600, qPrintable(QStringLiteral("the program ended %1 ms after Yes").arg(ms)));
     QCOMPARE(desk->program().exitStatus(), QProcess::NormalExit);
     QCOMPARE(desk->program().exitCode(), 0);
+}
+
+// Escape from the keyboard, with the window as it is after a click: the online run ends
+// after its frame and the arm is told to stop. An open list takes its Escape first.
+void RealDisplayTest::escapeStopsTheRunAndTheArm()
+{
+    CONNECT_ARM();
+    // Two frames of the time entry's 1000 ms.
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    const int first = desk->frames().size();
+    const auto count = [&](int command, int size) {
+        int n = 0;
+        for (const Desktop::Frame &f : framesSince(first))
+            n += isCommand(f, command) && f.bytes.size() == size ? 1 : 0;
+        return n;
+    };
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QVERIFY2(waitUntil([&] { return count(kMove, 25) == 1; }), "the run sent no frame");
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY2(waitUntil([&] { return count(kStopStored, 4) == 1; }), "Escape sent no stop");
+    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    QCOMPARE(count(kMove, 25), 1);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+
+    // The slot list open: Escape closes it and stops nothing. The next Escape, to the
+    // window, stops; it reaches the arm after anything the first one might have sent.
+    desk->x().click(at(QStringLiteral("comboBox_action")));
+    QVERIFY(waitForPopup().id);
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY2(waitForPopupGone(), "Escape left the list open");
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY2(waitUntil([&] { return count(kStopStored, 4) >= 2; }), "Escape sent no stop");
+    QCOMPARE(count(kStopStored, 4), 2);
+    QCOMPARE(count(kMove, 25), 1);
+}
+
+// The speed typed into its box as a user types it: the run sends each frame at that pace.
+void RealDisplayTest::slowerRunTypedIntoTheSpeedBox()
+{
+    CONNECT_ARM();
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    // Ctrl+A selects the box's number; 50 replaces it.
+    const QPoint box = at(QStringLiteral("spinBox_speed"));
+    desk->x().click(box);
+    desk->x().keyDown(QStringLiteral("Control_L"));
+    desk->x().tap(QStringLiteral("a"));
+    desk->x().keyUp(QStringLiteral("Control_L"));
+    desk->x().type(QStringLiteral("50"));
+    desk->x().tap(QStringLiteral("Tab"));
+    const int first = desk->frames().size();
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    QList<Desktop::Frame> moves;
+    for (const Desktop::Frame &f : framesSince(first)) {
+        if (isCommand(f, kMove) && f.bytes.size() == 25)
+            moves << f;
+    }
+    QCOMPARE(moves.size(), 2);
+    for (const Desktop::Frame &f : moves)
+        QCOMPARE(quint8(f.bytes.at(5)) | quint8(f.bytes.at(6)) << 8, 2000);
+    // The frame's own 1000 ms would put the second move a second after the first.
+    QVERIFY(moves[1].us - moves[0].us >= 1900 * 1000);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+}
+
+// The arm's cable is pulled and plugged in again: the program opens the port by itself and
+// detects the controller anew.
+void RealDisplayTest::pulledCableComesBack()
+{
+    CONNECT_ARM();
+    desk->stopArm();
+    QVERIFY2(desk->startArm({QStringLiteral("--servo-type"), QStringLiteral("2")}),
+             qPrintable(desk->error()));
+    bool asked = false;
+    const bool detected = waitUntil([&] {
+        for (const Desktop::Frame &f : desk->frames()) {
+            asked = asked || f.bytes == armframes::frame(kReadVersion);
+            if (asked && f.bytes == armframes::reset())
+                return true;
+        }
+        return false;
+    }, 10000);
+    QVERIFY2(asked, "the arm plugged in again got no version request");
+    QVERIFY2(detected, "no arm reset followed the controller's answer");
+    // No dialog: the notice says it, and the window keeps the keyboard.
+    QVERIFY(desk->mainWindowFocused());
+    QCOMPARE(desk->focusedDialog().id, 0ul);
 }
 
 QTEST_GUILESS_MAIN(RealDisplayTest)
