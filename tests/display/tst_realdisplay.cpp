@@ -76,6 +76,7 @@ private:
     bool waitForMainWindow();
     void closeWindow();
     void connectArm();
+    bool waitForDetection(int first, bool *asked, int timeoutMs = 5000);
     bool openCoordinateTab();
 
     // Where the window's widgets stand (window coordinates), read once by the layout
@@ -207,16 +208,24 @@ void RealDisplayTest::connectArm()
     desk->x().click(QPoint(popup.rect.center().x(), popup.rect.bottom() - 8));
     QVERIFY2(waitForPopupGone(), "the list of ports stayed open");
     bool asked = false;
-    const bool detected = waitUntil([&] {
+    const bool detected = waitForDetection(first, &asked);
+    QVERIFY2(asked, "choosing the arm sent no version request");
+    QVERIFY2(detected, "no arm reset followed the controller's answer");
+}
+
+// Waits until the arm, from its frame `first` on, has received a version request and then
+// the reset that follows the controller's answer; `asked` tells whether the request came.
+bool RealDisplayTest::waitForDetection(int first, bool *asked, int timeoutMs)
+{
+    *asked = false;
+    return waitUntil([&] {
         for (const Desktop::Frame &f : framesSince(first)) {
-            asked = asked || f.bytes == armframes::frame(kReadVersion);
-            if (asked && f.bytes == armframes::reset())
+            *asked = *asked || f.bytes == armframes::frame(kReadVersion);
+            if (*asked && f.bytes == armframes::reset())
                 return true;
         }
         return false;
-    });
-    QVERIFY2(asked, "choosing the arm sent no version request");
-    QVERIFY2(detected, "no arm reset followed the controller's answer");
+    }, timeoutMs);
 }
 
 // Clicks the coordinate tab and waits for the arm reset that every change of tab sends.
@@ -537,15 +546,9 @@ void RealDisplayTest::pulledCableComesBack()
     desk->stopArm();
     QVERIFY2(desk->startArm({QStringLiteral("--servo-type"), QStringLiteral("2")}),
              qPrintable(desk->error()));
+    // The new arm keeps a log of its own, from its first frame.
     bool asked = false;
-    const bool detected = waitUntil([&] {
-        for (const Desktop::Frame &f : desk->frames()) {
-            asked = asked || f.bytes == armframes::frame(kReadVersion);
-            if (asked && f.bytes == armframes::reset())
-                return true;
-        }
-        return false;
-    }, 10000);
+    const bool detected = waitForDetection(0, &asked, 10000);
     QVERIFY2(asked, "the arm plugged in again got no version request");
     QVERIFY2(detected, "no arm reset followed the controller's answer");
     // No dialog: the notice says it, and the window keeps the keyboard.
