@@ -429,6 +429,14 @@ void TestOnline::speedBoxStartsAtOwnPace()
     QCOMPARE(speed->text(), QStringLiteral("速度 100 %"));
     w.lanComboBox->setCurrentIndex(1);
     QCOMPARE(speed->text(), en("speed") + QStringLiteral(" 100 %"));
+    // Laid out wide enough for its text at the top of its range, in both languages.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int language : {0, 1}) {
+        w.lanComboBox->setCurrentIndex(language);
+        QTRY_VERIFY2(speed->width() >= speed->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(speed->width()).arg(speed->sizeHint().width())));
+    }
 }
 
 void TestOnline::speedScalesEachFrame_data()
