@@ -118,9 +118,12 @@ private:
     std::vector<double> m_ms;
 };
 
-// A move never goes out before its time; the wait may only be late, and by little. Taking
-// off a tolerance of 2 ms covers the moment between reading the clock and writing.
-constexpr double kEarly = 2.0;
+// Each move falls due at the scaled durations of all before it, counted from the pass's
+// start, when the first move goes out; it is never sent before that. Times are therefore
+// checked from the first move, not between neighbours: a move sent late is followed by a
+// shorter gap, as the schedule catches up. The tolerance covers a first move written a
+// little after the pass read the clock.
+constexpr double kEarly = 10.0;
 
 } // namespace
 
@@ -465,7 +468,8 @@ void TestOnline::speedScalesEachFrame()
     QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 10000);
     QCOMPARE(moveDurations(*h.link), moves);
     QVERIFY2(times.between(0, 1) >= moves[0] - kEarly, qPrintable(QString::number(times.between(0, 1))));
-    QVERIFY2(times.between(1, 2) >= moves[1] - kEarly, qPrintable(QString::number(times.between(1, 2))));
+    QVERIFY2(times.between(0, 2) >= moves[0] + moves[1] - kEarly,
+             qPrintable(QString::number(times.between(0, 2))));
     // Nearer the scaled time than the frames' own: halfway between is the bound.
     const double scaledSum = moves[0] + moves[1];
     const double ownSum = own[0] + own[1];
@@ -494,8 +498,9 @@ void TestOnline::speedChangeHoldsFromTheNextFrame()
     QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
     QCOMPARE(moveDurations(*h.link), (QList<int>{400, 100, 100}));
     QVERIFY(times.between(0, 1) >= 400 - kEarly);
-    QVERIFY(times.between(1, 2) >= 100 - kEarly);
-    QVERIFY2(times.between(1, 2) < 250, qPrintable(QString::number(times.between(1, 2))));
+    QVERIFY(times.between(0, 2) >= 500 - kEarly);
+    // At the frames' own pace the third move would follow 800 ms after the first.
+    QVERIFY2(times.between(0, 2) < 650, qPrintable(QString::number(times.between(0, 2))));
 }
 
 void TestOnline::escapeStopsWhatTheArmPlays_data()
