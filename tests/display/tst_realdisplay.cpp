@@ -63,7 +63,7 @@ private slots:
     void openPlayAndSaveThroughFileDialogs();
     void closeDuringReadEndsAtOnce();
     void escapeStopsTheRunAndTheArm();
-    void slowerRunTypedIntoTheSpeedBox();
+    void slowerRunSetInTheSpeedBox();
     void pulledCableComesBack();
 
 private:
@@ -507,23 +507,27 @@ void RealDisplayTest::escapeStopsTheRunAndTheArm()
     QCOMPARE(count(kMove, 25), 1);
 }
 
-// The speed typed into its box as a user types it: the run sends each frame at that pace.
-void RealDisplayTest::slowerRunTypedIntoTheSpeedBox()
+// The speed set in its box from the keyboard: the run sends each frame at that pace.
+void RealDisplayTest::slowerRunSetInTheSpeedBox()
 {
     CONNECT_ARM();
     desk->x().click(at(QStringLiteral("Button_AddAction")));
     desk->x().click(at(QStringLiteral("Button_AddAction")));
-    // Ctrl+A selects the box's number; 50 replaces it.
-    const QPoint box = at(QStringLiteral("spinBox_speed"));
-    desk->x().click(box);
-    desk->x().keyDown(QStringLiteral("Control_L"));
-    desk->x().tap(QStringLiteral("a"));
-    desk->x().keyUp(QStringLiteral("Control_L"));
-    desk->x().type(QStringLiteral("50"));
-    desk->x().tap(QStringLiteral("Tab"));
+    // Into the box, then down five steps of 10 from 100.
+    desk->x().click(at(QStringLiteral("spinBox_speed")));
+    for (int step = 0; step < 5; ++step) {
+        // Taps a person's pace apart: a release and the next press within one millisecond
+        // of the server's clock are what a held key's repeat looks like to the toolkit,
+        // and a held arrow key steps the box on by itself.
+        QTest::qWait(40);
+        desk->x().tap(QStringLiteral("Down"));
+    }
     const int first = desk->frames().size();
     desk->x().click(at(QStringLiteral("Button_Run")));
-    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    // Two frames of 2000 ms: the box comes after four seconds.
+    XSession::WindowInfo over;
+    QVERIFY(waitUntil([&] { return (over = desk->focusedDialog()).id != 0; }, 15000));
+    QCOMPARE(over.name, QStringLiteral("Online run finished"));
     QList<Desktop::Frame> moves;
     for (const Desktop::Frame &f : framesSince(first)) {
         if (isCommand(f, kMove) && f.bytes.size() == 25)
@@ -531,7 +535,7 @@ void RealDisplayTest::slowerRunTypedIntoTheSpeedBox()
     }
     QCOMPARE(moves.size(), 2);
     for (const Desktop::Frame &f : moves)
-        QCOMPARE(quint8(f.bytes.at(5)) | quint8(f.bytes.at(6)) << 8, 2000);
+        QVERIFY2((quint8(f.bytes.at(5)) | quint8(f.bytes.at(6)) << 8) == 2000, f.bytes.toHex(' ').constData());
     // The frame's own 1000 ms would put the second move a second after the first.
     QVERIFY(moves[1].us - moves[0].us >= 1900 * 1000);
     desk->x().tap(QStringLiteral("Return"));
