@@ -75,6 +75,11 @@ void TestArmTraffic::described_data()
         << "CMD_MULT_SERVO_MOVE" << "" << "refused: expected 3 parameter bytes, got 2";
     QTest::newRow("stray bytes") << ArmSim::Traffic{Kind::Stray, 0, bytes({0x00, 0x13}), {}, {}} << in
                                  << "broken bytes" << "" << "not part of any frame";
+    QTest::newRow("frame cut by a closed port")
+        << ArmSim::Traffic{Kind::Stray, 0, bytes({0x55, 0x55, 0x08}), {}, QStringLiteral("the host closed the port")}
+        << in << "broken bytes" << "" << "the host closed the port";
+    QTest::newRow("flood") << ArmSim::Traffic{Kind::Flood, 0, bytes({0x13, 0xA0}), {}, QStringLiteral("4112 flood bytes")}
+                           << out << "flood bytes" << "4112 flood bytes" << "the flood fault's bytes, no frame";
 
     QTest::newRow("version reply") << replied(bytes({0x55, 0x55, 0x04, 0x01, 0x02, 0x01})) << out << "CMD_READ_VER"
                                    << "servo type 2, version 1" << "";

@@ -38,6 +38,7 @@ private slots:
     void pauseHoldsNewRowsUntilResumed();
     void savesTheListAsCsv();
     void simulatorOutlivesItsWindow();
+    void floodBytesShowMarkedAsSuch();
 
 private:
     // The window draws what the board holds now.
@@ -193,6 +194,24 @@ void TestSimView::simulatorOutlivesItsWindow()
     QCOMPARE(m_host.exchange(frame(1), 6).size(), 6);
     QVERIFY(m_sim->waitForFrames(3, 2000));
     QCoreApplication::processEvents();
+}
+
+void TestSimView::floodBytesShowMarkedAsSuch()
+{
+    m_sim->setFault(ArmFault::Flood);
+    const QByteArray flooded = m_host.readCount(4096, 5000);
+    QVERIFY(flooded.size() >= 4096);
+    m_sim->setFault(ArmFault::None);
+
+    const TrafficModel *t = m_window->traffic();
+    QTRY_VERIFY(rows() > 0);
+    QCOMPARE(cell(t, 0, TrafficModel::Direction), QStringLiteral("arm → host"));
+    QCOMPARE(cell(t, 0, TrafficModel::Command), QStringLiteral("flood bytes"));
+    QVERIFY(!cell(t, 0, TrafficModel::Remark).isEmpty());
+    // The first bytes as they went out, and how many there were.
+    QVERIFY(flooded.startsWith(t->items().at(0).bytes));
+    QVERIFY(!t->items().at(0).bytes.isEmpty());
+    QVERIFY(cell(t, 0, TrafficModel::Parameters).contains(QLatin1String("flood bytes")));
 }
 
 QTEST_MAIN(TestSimView)
