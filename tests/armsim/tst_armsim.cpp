@@ -499,7 +499,7 @@ void TestArmSim::positionBeyondTheRangeIsHeldAtItsEndAndLogged()
     QFile log(logPath());
     QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QByteArray first = log.readLine().trimmed();
-    QVERIFY2(first.endsWith(" ! beyond the servo's range 500 to 2500: ID5 asked 65535, took 2500"), first.constData());
+    QVERIFY2(first.endsWith(" ! ID5 asked 65535, took 2500 (range 500 to 2500)"), first.constData());
     QVERIFY(!first.contains(" # "));
 }
 

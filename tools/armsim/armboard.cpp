@@ -32,17 +32,17 @@ bool validId(int id)
     return id >= 1 && id <= ArmBoard::kServoCount;
 }
 
-// "ID5 asked 65535, took 2500"
-QString adjusted(int id, int asked, int took)
+// "ID5 asked 65535, took 2500 (range 500 to 2500)"
+QString adjusted(int id, int asked, int took, const QString &range)
 {
-    return QStringLiteral("ID%1 asked %2, took %3").arg(id).arg(asked).arg(took);
+    return QStringLiteral("ID%1 asked %2, took %3 (%4)").arg(id).arg(asked).arg(took).arg(range);
 }
 
 int deviationWithin(int id, int asked, QStringList *note)
 {
     const int took = std::clamp(asked, -ArmBoard::kDeviationLimit, ArmBoard::kDeviationLimit);
     if (took != asked)
-        *note << QStringLiteral("deviation beyond ±%1: %2").arg(ArmBoard::kDeviationLimit).arg(adjusted(id, asked, took));
+        *note << adjusted(id, asked, took, QStringLiteral("deviation range ±%1").arg(ArmBoard::kDeviationLimit));
     return took;
 }
 
@@ -104,7 +104,7 @@ int ArmBoard::withinRange(int id, int position, QStringList *note) const
     const armpose::Range r = armpose::rangeOf(id, m_servoType);
     const int took = std::clamp(position, r.low, r.high);
     if (took != position)
-        *note << QStringLiteral("beyond the servo's range %1 to %2: %3").arg(r.low).arg(r.high).arg(adjusted(id, position, took));
+        *note << adjusted(id, position, took, QStringLiteral("range %1 to %2").arg(r.low).arg(r.high));
     return took;
 }
 
