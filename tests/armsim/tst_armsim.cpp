@@ -468,8 +468,9 @@ void TestArmSim::closedPortLeavesNothingForTheNextOpening_data()
     QTest::addColumn<QByteArray>("sent");
     // The reply is on its way when the port closes.
     QTest::newRow("reply due") << kReadAngles;
-    // The frame's tail never comes; a new opening's frame must not be taken for it.
-    QTest::newRow("frame cut short") << moveAll(0, kPwmHome).left(9);
+    // The frame's last four bytes never come; a new opening's question must not be taken
+    // for them.
+    QTest::newRow("frame cut short") << moveAll(0, kPwmHome).left(21);
     QTest::newRow("both") << kReadDeviations + moveAll(0, kPwmHome).left(5);
 }
 
