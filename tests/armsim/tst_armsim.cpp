@@ -71,6 +71,7 @@ private slots:
     void closedPortLeavesNothingForTheNextOpening_data();
     void closedPortLeavesNothingForTheNextOpening();
     void positionBeyondTheRangeIsHeldAtItsEndAndLogged();
+    void servoTypeChangeKeepsThePoseOnTheLine();
     void secondProgramOnALiveLinkIsRefused();
     void linkLeftByAKilledProgramIsTakenOver();
     void programMemoryStaysFlatOverManyFrames();
@@ -502,6 +503,22 @@ void TestArmSim::positionBeyondTheRangeIsHeldAtItsEndAndLogged()
     const QByteArray first = log.readLine().trimmed();
     QVERIFY2(first.endsWith(" ! ID5 asked 65535, took 2500 (range 500 to 2500)"), first.constData());
     QVERIFY(!first.contains(" # "));
+}
+
+// Bus servos fitted under an arm that stands in a PWM pose: the angles read back are the
+// same pose in bus counts, within the bus ranges, and the version reply tells the new type.
+void TestArmSim::servoTypeChangeKeepsThePoseOnTheLine()
+{
+    const ArmBoard::Positions pwm{1000, 900, 2100, 1700, 1255, 2400};
+    QVERIFY(m_host.write(moveAll(0, pwm)));
+    QVERIFY(m_sim->waitForFrames(1, 2000));
+    m_sim->setServoType(2);
+
+    // Each the same angle from the centre: 500 to 2500 us and 125 to 875 counts both span
+    // half a turn.
+    const ArmBoard::Positions bus{312, 275, 725, 575, 408, 838};
+    QCOMPARE(m_host.exchange(kReadAngles, 22), angleReply(bus));
+    QCOMPARE(int(m_host.exchange(kReadVersion, 6).at(4)), 2);
 }
 
 // A second simulator asked for the link of a running one says so and ends; the first keeps

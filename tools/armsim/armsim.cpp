@@ -761,7 +761,6 @@ ArmBoard::Jog ArmSim::jog() const
 ArmSim::Snapshot ArmSim::snapshot() const
 {
     return d->atNow([this](ArmBoard &b, qint64 now) {
-        return Snapshot{now, b.positions(now), b.servoType(), b.isMoving(now), b.playingSlot(), d->vanished,
-                        d->hostPresent};
+        return Snapshot{now, b.positions(now), b.servoType(), b.isMoving(now), b.playingSlot(), d->vanished};
     });
 }

@@ -67,7 +67,6 @@ public:
         bool moving = false;
         int playingSlot = -1;
         bool vanished = false;
-        bool hostConnected = false;
     };
 
     static constexpr int kByteTimeUs = 1042;       // one byte at 9600 baud, 8N1
