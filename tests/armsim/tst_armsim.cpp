@@ -70,6 +70,7 @@ private slots:
     void programRefusesBadOptions();
     void closedPortLeavesNothingForTheNextOpening_data();
     void closedPortLeavesNothingForTheNextOpening();
+    void hostThatComesAndGoesAtOnceLeavesNothing();
     void positionBeyondTheRangeIsHeldAtItsEndAndLogged();
     void servoTypeChangeKeepsThePoseOnTheLine();
     void secondProgramOnALiveLinkIsRefused();
@@ -490,6 +491,24 @@ void TestArmSim::closedPortLeavesNothingForTheNextOpening()
     QVERIFY(m_host.readUntilQuiet(100).isEmpty());
     QCOMPARE(m_sim->frames().last().bytes, kReadVersion);
     QCOMPARE(m_sim->positions(), kPwmHome);
+}
+
+// A host opens the port, asks and closes it again at once, quite possibly before the board
+// has seen it there: the board still takes the frame, as one on the wire would, and its
+// reply goes nowhere.
+void TestArmSim::hostThatComesAndGoesAtOnceLeavesNothing()
+{
+    m_host.close();
+    QVERIFY(m_sim->waitForHost(false, 2000));
+    QVERIFY(m_host.open(m_sim->portPath()));
+    QVERIFY(m_host.write(kReadAngles));
+    m_host.close();
+    QVERIFY(m_sim->waitForFrames(1, 2000));
+    QVERIFY(m_sim->waitForHost(false, 2000));
+
+    QVERIFY(m_host.open(m_sim->portPath()));
+    QCOMPARE(m_host.exchange(kReadVersion, 6).left(4), bytes({0x55, 0x55, 0x04, 0x01}));
+    QVERIFY(m_host.readUntilQuiet(100).isEmpty());
 }
 
 void TestArmSim::positionBeyondTheRangeIsHeldAtItsEndAndLogged()

@@ -83,8 +83,9 @@ struct ArmSim::Private {
     void readIncoming(qint64 now);
     bool lockLink(QString *error);
     void unlockLink();
-    // Whether a host has the port open, as the terminal tells it now.
-    bool hostHolds() const;
+    // How the board's end of the terminal stands now: hang-up while no host has the port
+    // open, input waiting.
+    short lineState() const;
     void hostLetGo(qint64 now);
     void reportFlood(qint64 now, bool force);
     // Opens the terminal's host end for a moment: to set its line up before any host
@@ -261,10 +262,12 @@ bool ArmSim::Private::touchPort(bool flushInput, QString *error)
     return ok;
 }
 
-bool ArmSim::Private::hostHolds() const
+short ArmSim::Private::lineState() const
 {
-    pollfd p{master, 0, 0};
-    return master >= 0 && ::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    pollfd p{master, POLLIN, 0};
+    if (master < 0 || ::poll(&p, 1, 0) < 0)
+        return POLLHUP;
+    return p.revents;
 }
 
 // The link's name is held by a lock on a file beside it for as long as the link serves:
@@ -368,8 +371,10 @@ void ArmSim::Private::run()
             changed.notify_all();
         }
 
-        const bool holds = hostHolds();
-        if (holds != hostPresent) {
+        const short line = lineState();
+        const bool holds = !(line & (POLLHUP | POLLERR | POLLNVAL));
+        // A host may also come, write and go again between two looks.
+        if (holds != hostPresent || (!holds && (line & POLLIN))) {
             if (!holds)
                 hostLetGo(now);
             std::lock_guard<std::mutex> lock(mutex);
@@ -675,12 +680,6 @@ void ArmSim::vanish()
     d->wake();
     std::unique_lock<std::mutex> lock(d->mutex);
     d->changed.wait_for(lock, std::chrono::milliseconds(kVanishWaitMs), [&] { return d->vanished; });
-}
-
-bool ArmSim::hostConnected() const
-{
-    std::lock_guard<std::mutex> lock(d->mutex);
-    return d->hostPresent;
 }
 
 bool ArmSim::waitForHost(bool connected, int timeoutMs) const

@@ -102,9 +102,8 @@ public:
     void vanish();
     bool isVanished() const;
 
-    // Whether a host has the port open now; the board notices a host within a few
-    // milliseconds of its opening or closing the port.
-    bool hostConnected() const;
+    // Waits until a host has the port open (`connected`) or none has; the board notices a
+    // host within a few milliseconds of its opening or closing the port.
     bool waitForHost(bool connected, int timeoutMs) const;
 
     QList<ReceivedFrame> frames() const;
