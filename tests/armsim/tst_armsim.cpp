@@ -80,6 +80,9 @@ private slots:
 private:
     // Starts the program with `args`, and returns the device it printed (empty on failure).
     static QString startProgram(QProcess &program, const QStringList &args);
+    // The program answers on `link`, which leads to its `device`, and removes the link as it
+    // ends.
+    static void servesThenCleansUp(QProcess &program, const QString &link, const QString &device);
 
     QString linkPath() const { return m_dir->filePath(QStringLiteral("arm")); }
     QString logPath() const { return m_dir->filePath(QStringLiteral("frames.log")); }
@@ -400,6 +403,18 @@ QString TestArmSim::startProgram(QProcess &program, const QStringList &args)
     return QString::fromLocal8Bit(program.readLine()).trimmed().section(QLatin1Char(' '), 0, 0);
 }
 
+void TestArmSim::servesThenCleansUp(QProcess &program, const QString &link, const QString &device)
+{
+    QCOMPARE(QFile::symLinkTarget(link), device);
+    PtyClient host;
+    QVERIFY(host.open(link));
+    QCOMPARE(host.exchange(kReadVersion, 6).size(), 6);
+    host.close();
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(!pathPresent(link));
+}
+
 void TestArmSim::programServesOnItsLinkAndCleansUp_data()
 {
     QTest::addColumn<QStringList>("extra");
@@ -557,14 +572,7 @@ void TestArmSim::secondProgramOnALiveLinkIsRefused()
     const QByteArray said = second.readAllStandardError();
     QVERIFY2(said.contains(QFile::encodeName(link)) && said.contains("in use"), said.constData());
 
-    QCOMPARE(QFile::symLinkTarget(link), device);
-    PtyClient host;
-    QVERIFY(host.open(link));
-    QCOMPARE(host.exchange(kReadVersion, 6).size(), 6);
-    host.close();
-    first.terminate();
-    QVERIFY(first.waitForFinished(5000));
-    QVERIFY(!pathPresent(link));
+    servesThenCleansUp(first, link, device);
 }
 
 // A simulator killed outright leaves its link behind; the next one takes it over.
@@ -580,14 +588,7 @@ void TestArmSim::linkLeftByAKilledProgramIsTakenOver()
     QProcess next;
     const QString device = startProgram(next, {QStringLiteral("--link"), link});
     QVERIFY2(!device.isEmpty(), next.readAllStandardError().constData());
-    QCOMPARE(QFile::symLinkTarget(link), device);
-    PtyClient host;
-    QVERIFY(host.open(link));
-    QCOMPARE(host.exchange(kReadVersion, 6).size(), 6);
-    host.close();
-    next.terminate();
-    QVERIFY(next.waitForFinished(5000));
-    QVERIFY(!pathPresent(link));
+    servesThenCleansUp(next, link, device);
 }
 
 namespace {

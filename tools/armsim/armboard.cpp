@@ -132,11 +132,6 @@ void ArmBoard::setServoType(int type)
     m_jogAim.reset();
 }
 
-ArmBoard::Outcome ArmBoard::acknowledged(quint8 command, const QString &problem)
-{
-    return {problem.isEmpty() ? ack(command) : QByteArray(), problem};
-}
-
 ArmBoard::Positions ArmBoard::positions(qint64 nowUs) const
 {
     Positions p{};
@@ -210,9 +205,12 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
     const QByteArray params = frame.mid(kHeaderSize);
     const int n = params.size();
     QStringList note;
-    // A frame carried out, with whatever it did other than asked.
-    const auto taken = [&](const QString &problem, QByteArray reply = {}) {
-        return Outcome{std::move(reply), problem, problem.isEmpty() ? note.join(QStringLiteral("; ")) : QString()};
+    // A frame carried out, with its reply and whatever it did other than asked; a refused
+    // one is not answered.
+    const auto taken = [&](const QString &problem, const QByteArray &reply = {}) {
+        if (!problem.isEmpty())
+            return Outcome{{}, problem};
+        return Outcome{reply, {}, note.join(QStringLiteral("; "))};
     };
     auto noParams = [&](auto &&action) -> Outcome {
         if (n != 0)
@@ -256,14 +254,10 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
         return taken(groupRun(params, nowUs, &note));
     case DeviationSet:
         return taken(deviationSet(params, &note));
-    case DeviationStore: {
-        const QString problem = deviationStore(params, &note);
-        return taken(problem, acknowledged(DeviationStore, problem).reply);
-    }
-    case GroupDownload: {
-        const QString problem = groupDownload(params, &note);
-        return taken(problem, acknowledged(GroupDownload, problem).reply);
-    }
+    case DeviationStore:
+        return taken(deviationStore(params, &note), ack(DeviationStore));
+    case GroupDownload:
+        return taken(groupDownload(params, &note), ack(GroupDownload));
     default:
         return {{}, QStringLiteral("unknown command %1").arg(command)};
     }

@@ -126,8 +126,6 @@ private:
     void stopPlaying() { m_play = Playback{}; }
     // Stops a playing group where its servos are now.
     void halt(qint64 nowUs);
-    // The acknowledgement of `command` when it was carried out (no problem), else silence.
-    static Outcome acknowledged(quint8 command, const QString &problem);
 
     // Each returns the problem that refuses the frame (empty when taken) and adds to `note`
     // what was carried out other than asked.
