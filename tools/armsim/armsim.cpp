@@ -130,6 +130,7 @@ struct ArmSim::Private {
     int framesSeen = 0;          // since the last clearFrames()
     bool vanished = false;
     bool hostPresent = false;
+    bool hostLeaving = false; // what a host that left sent and was due is being dealt with
 
     // The thread's own (and start()'s, before the thread exists).
     int master = -1;
@@ -375,10 +376,16 @@ void ArmSim::Private::run()
         const bool holds = !(line & (POLLHUP | POLLERR | POLLNVAL));
         // A host may also come, write and go again between two looks.
         if (holds != hostPresent || (!holds && (line & POLLIN))) {
-            if (!holds)
+            if (!holds) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    hostLeaving = true;
+                }
                 hostLetGo(now);
+            }
             std::lock_guard<std::mutex> lock(mutex);
             hostPresent = holds;
+            hostLeaving = false;
             changed.notify_all();
         }
 
@@ -686,7 +693,7 @@ bool ArmSim::waitForHost(bool connected, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(d->mutex);
     return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return d->hostPresent == connected; });
+                               [&] { return d->hostPresent == connected && !d->hostLeaving; });
 }
 
 bool ArmSim::isVanished() const

@@ -102,8 +102,9 @@ public:
     void vanish();
     bool isVanished() const;
 
-    // Waits until a host has the port open (`connected`) or none has; the board notices a
-    // host within a few milliseconds of its opening or closing the port.
+    // Waits until a host has the port open (`connected`) or none has and what the last one
+    // left behind has been dealt with; the board notices a host within a few milliseconds
+    // of its opening or closing the port.
     bool waitForHost(bool connected, int timeoutMs) const;
 
     QList<ReceivedFrame> frames() const;
