@@ -57,6 +57,9 @@ void TestArmTraffic::described_data()
                                       << "CMD_XYZ_CONTROL" << "X +10, Y 0, Z 0 mm" << "out of reach";
     QTest::newRow("run once") << received(frame(6, {7, 1, 0})) << in << "CMD_FULL_ACTION_RUN" << "slot 7, 1 time"
                               << "";
+    QTest::newRow("run of an empty slot")
+        << received(frame(6, {7, 1, 0}), {}, QStringLiteral("slot 7 is empty: nothing to play")) << in
+        << "CMD_FULL_ACTION_RUN" << "slot 7, 1 time" << "slot 7 is empty: nothing to play";
     QTest::newRow("run until stopped") << received(frame(6, {254, 0, 0})) << in << "CMD_FULL_ACTION_RUN"
                                        << "slot 254, until stopped" << "";
     QTest::newRow("run 300 times") << received(frame(6, {0, 0x2C, 0x01})) << in << "CMD_FULL_ACTION_RUN"
