@@ -34,6 +34,10 @@ struct SimWindow::Inbox {
         std::lock_guard<std::mutex> lock(mutex);
         if (!window)
             return;
+        // A window that falls behind a fast stream would never list more than the list
+        // keeps: the oldest go here already, a tenth at a time.
+        if (items.size() >= TrafficModel::kMaxRows + TrafficModel::kMaxRows / 10)
+            items.remove(0, items.size() - TrafficModel::kMaxRows + 1);
         items.append(t);
         // One call on the way at a time; it takes everything that gathered meanwhile.
         if (items.size() == 1)
