@@ -122,10 +122,9 @@ void MainWindow::readVersion()
     for (int attempt = 0; attempt < 20 && servoType.load() == 0; ++attempt) {
         if (choiceMadeSince(opening))
             return;
-        writeComData(proto::CMD_READ_VER, {});
-        if (!workerSleep(50))
-            return;
-        const std::optional<QByteArray> reply = readReply();
+        // Bytes already waiting (a reply meant for an earlier opening, a board's start-up
+        // chatter) would be read as the answer: each probe starts on an empty line.
+        const std::optional<QByteArray> reply = askController(proto::CMD_READ_VER);
         if (!reply)
             return;
         const std::optional<int> type = proto::readVersionReply(*reply);

@@ -166,6 +166,8 @@ private slots:
     void portThatWillNotOpenYetIsTriedForAboutThreeSeconds();
     void choosingInTheSelectorEndsTheWatch();
     void onlineRunStoppedByTheLossStaysStopped();
+    void detectionReadsTheFreshReplyOverStaleBytes_data();
+    void detectionReadsTheFreshReplyOverStaleBytes();
 };
 
 // The device failed while it is still listed: the link closed the port and its report
@@ -450,6 +452,36 @@ void TestConnection::onlineRunStoppedByTheLossStaysStopped()
     QCOMPARE(r.link->framesOf(groups::kMove).size(), 1);
     QVERIFY(!w.isRunningOnline());
     QCOMPARE(r.requests.size(), 1);
+}
+
+void TestConnection::detectionReadsTheFreshReplyOverStaleBytes_data()
+{
+    QTest::addColumn<QByteArray>("stale");
+    // A port closed before its reply came: a download acknowledgement, then a version
+    // reply of the other servo type; byte 4 of the two is the second header's 0x55.
+    QTest::newRow("acknowledgement and version reply left over")
+        << QByteArray::fromHex("55550219555504010201");
+    QTest::newRow("version reply of bus servos left over") << QByteArray::fromHex("555504010201");
+    QTest::newRow("start-up chatter") << QByteArray("boot 2.1\r\nready\r\n");
+}
+
+// Bytes wait on the line when the port opens; the controller itself has PWM servos. The
+// detection must take its type from the answer to its own question, so the arm reset
+// applies the PWM ranges and not bus positions.
+void TestConnection::detectionReadsTheFreshReplyOverStaleBytes()
+{
+    QFETCH(QByteArray, stale);
+    Rig r;
+    r.ports.set({kPortA});
+    r.link->inject(stale);
+    simrig::Recorder<bool> verdicts(r.window.get(), &MainWindow::versionReadSignal);
+
+    r.choose(kPortA);
+    QTRY_VERIFY_WITH_TIMEOUT(verdicts.size() > 0, 5000);
+    QVERIFY(verdicts.last());
+    QCOMPARE(r.window->currentServoType(), 1);
+    QTRY_COMPARE(r.window->slider_servo2->maximum(), 2500);
+    QVERIFY(r.requests.isEmpty());
 }
 
 QTEST_MAIN(TestConnection)
