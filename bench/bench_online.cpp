@@ -5,11 +5,15 @@
 // simulator stamps arrivals on the same steady clock.
 //
 // Usage: bench_online [frames=1000] [durationMs=20] [passes=3] [lineBytesPerSecond=0]
+//                     [speedPercent=100]
 // A line rate of 0 lets frames out as fast as the device takes them; 960 models 9600 baud.
+// At another speed than 100 % each frame's ideal time is its scaled duration.
+#include "runschedule.h"
 #include "simbench.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <atomic>
 #include <cmath>
@@ -25,14 +29,18 @@ int main(int argc, char **argv)
     const int durationMs = args.value(2, QStringLiteral("20")).toInt();
     const int passes = args.value(3, QStringLiteral("3")).toInt();
     const int lineRate = args.value(4, QStringLiteral("0")).toInt();
-    if (frames < 2 || durationMs < 1 || durationMs > 65535 || passes < 1 || lineRate < 0)
-        simbench::Bench::fail(
-            QStringLiteral("usage: bench_online [frames] [durationMs] [passes] [lineBytesPerSecond]"));
+    const int speed = args.value(5, QStringLiteral("100")).toInt();
+    if (frames < 2 || durationMs < 1 || durationMs > 65535 || passes < 1 || lineRate < 0
+        || speed < runschedule::kMinSpeed || speed > runschedule::kMaxSpeed)
+        simbench::Bench::fail(QStringLiteral(
+            "usage: bench_online [frames] [durationMs] [passes] [lineBytesPerSecond] [speedPercent]"));
+    const qint64 playedMs = runschedule::scaled(durationMs, speed);
 
     simbench::Bench b(lineRate);
     b.addFrames(frames, durationMs);
     MainWindow &w = *b.window;
     w.checkBox->setChecked(false);
+    w.spinBox_speed->setValue(speed);
     const QString over = _translate(QStringLiteral("en"), QStringLiteral("runonline_over"));
     // A frame the link could not take in time is reported only on the diagnostic line; the
     // "cmd:" line of each move tells when the worker handed it to the link.
@@ -49,9 +57,9 @@ int main(int argc, char **argv)
         }
     });
 
-    std::printf("online pass: %d frames of %d ms, real window and serial link (line %s), "
-                "simulator on a pseudo-terminal\n",
-                frames, durationMs,
+    std::printf("online pass: %d frames of %d ms at %d %% (%lld ms each), real window and serial "
+                "link (line %s), simulator on a pseudo-terminal\n",
+                frames, durationMs, speed, playedMs,
                 lineRate ? qPrintable(QStringLiteral("%1 bytes/s").arg(lineRate)) : "unpaced");
     std::printf("%-5s %8s %8s %9s %10s %10s %10s %8s %10s %11s | %14s %14s\n", "pass", "arrived",
                 "refused", "first ms", "median ms", "p99 ms", "worst ms", "over 5", "drift ms",
@@ -72,7 +80,7 @@ int main(int argc, char **argv)
                         return true;
                 return false;
             },
-            frames * durationMs * 2 + 10000);
+            int(frames * playedMs * 2 + 10000));
         if (!ended)
             simbench::Bench::fail(QStringLiteral("the pass did not end"));
         const qint64 passEndUs = ArmSim::nowUs();
@@ -89,7 +97,7 @@ int main(int argc, char **argv)
         }
         const qint64 passStartUs = handedAt.empty() ? moves.first().usec : handedAt.front();
         const auto lateBy = [&](qint64 us, size_t index) {
-            return double(us - passStartUs - qint64(index) * durationMs * 1000) / 1000.0;
+            return double(us - passStartUs - qint64(index) * playedMs * 1000) / 1000.0;
         };
         std::vector<double> errors;
         for (int i = 0; i < moves.size(); ++i)

@@ -15,25 +15,40 @@ static QStringList extraPorts()
     return out;
 }
 
-QStringList availablePortNames()
+PortEntries availablePorts()
 {
-    QStringList names;
+    PortEntries entries;
     const auto ports = QSerialPortInfo::availablePorts();
     // As the system names them to its users: "COM3" on Windows (whose device path
     // "\\\\.\\COM3" nobody recognises), the device file elsewhere ("/dev/ttyUSB0",
     // "/dev/cu.usbserial-1410"). QSerialPort opens either form.
     for (const QSerialPortInfo &info : ports) {
 #ifdef Q_OS_WIN
-        names << info.portName();
+        entries.append({info.portName(), info.serialNumber()});
 #else
-        names << info.systemLocation();
+        entries.append({info.systemLocation(), info.serialNumber()});
 #endif
     }
+    const QStringList listed = portNames(entries);
     for (const QString &extra : extraPorts()) {
-        if (!names.contains(extra))
-            names << extra;
+        if (!listed.contains(extra))
+            entries.append({extra, QString()});
     }
+    return entries;
+}
+
+QStringList portNames(const PortEntries &entries)
+{
+    QStringList names;
+    names.reserve(entries.size());
+    for (const PortEntry &entry : entries)
+        names << entry.name;
     return names;
+}
+
+QStringList availablePortNames()
+{
+    return portNames(availablePorts());
 }
 
 bool isPortPresent(const QString &device)

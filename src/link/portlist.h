@@ -1,6 +1,27 @@
 #pragma once
 
 #include <QStringList>
+#include <QVector>
+
+// A serial port as the system lists it: its device name, and the serial number of the
+// device behind it where the system knows one (a USB adapter's), else empty.
+struct PortEntry {
+    QString name;
+    QString serialNumber;
+
+    bool operator==(const PortEntry &o) const
+    {
+        return name == o.name && serialNumber == o.serialNumber;
+    }
+};
+using PortEntries = QVector<PortEntry>;
+
+// The serial ports present with their serial numbers, in the order and with the names of
+// availablePortNames().
+PortEntries availablePorts();
+
+// The device names of `entries`, in order.
+QStringList portNames(const PortEntries &entries);
 
 // Device names of the serial ports present, in the system's order, followed by the
 // existing paths named in VEXLO_EXTRA_PORTS (a pseudo-terminal, a bridge to a network

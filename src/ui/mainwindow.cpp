@@ -33,14 +33,28 @@ const QString MainWindow::DOWNLOAD_ACTION = QStringLiteral("CMD_9");
 const QString MainWindow::READ_VERSION = QStringLiteral("CMD_11");
 
 MainWindow::MainWindow(QWidget *parent)
-    : MainWindow(nullptr, {}, parent)
+    : MainWindow(nullptr, PortEntryLister(), parent)
 {
 }
 
 MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister, QWidget *parent)
+    : MainWindow(std::move(link),
+                 lister ? PortEntryLister([names = std::move(lister)] {
+                     PortEntries entries;
+                     for (const QString &name : names())
+                         entries.append({name, QString()});
+                     return entries;
+                 })
+                        : PortEntryLister(),
+                 parent)
+{
+}
+
+MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortEntryLister lister,
+                       QWidget *parent)
     : QWidget(parent)
     , comPort(link ? std::move(link) : std::make_unique<SerialLink>())
-    , listPorts(lister ? std::move(lister) : PortLister(availablePortNames))
+    , listPorts(lister ? std::move(lister) : PortEntryLister(availablePorts))
 {
     construct();
 }
@@ -246,6 +260,7 @@ void MainWindow::changeLanguage()
     for (QPushButton *button : findChildren<QPushButton *>())
         relabel(button);
     checkBox->setText(tr_(QStringLiteral("loop")));
+    spinBox_speed->setPrefix(tr_(QStringLiteral("speed")) + QLatin1Char(' '));
     for (QLabel *label : findChildren<QLabel *>())
         relabel(label);
     tabWidget->setTabText(0, tr_(QStringLiteral("normal")));

@@ -5,6 +5,7 @@
 #include "frameundo.h"
 #include "jogstate.h"
 #include "keyboardstate.h"
+#include "portwatch.h"
 #include "taskqueue.h"
 #include "ticker.h"
 #include "ui_vexlo.h"
@@ -56,13 +57,17 @@ public:
     static const QString DOWNLOAD_ACTION; // "CMD_9"
     static const QString READ_VERSION;    // "CMD_11"
 
-    // Lists the serial ports present; replaceable so tests can stage ports.
+    // Lists the serial ports present; replaceable so tests can stage ports. The first
+    // form gives names alone, the second the ports' serial numbers too.
     using PortLister = std::function<QStringList()>;
+    using PortEntryLister = std::function<PortEntries()>;
 
     explicit MainWindow(QWidget *parent = nullptr);
     // For tests and tools: the window drives `link` instead of a serial port.
     explicit MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister = {},
                         QWidget *parent = nullptr);
+    MainWindow(std::unique_ptr<ControllerLink> link, PortEntryLister lister,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // State read by tests and tools.
@@ -84,6 +89,8 @@ public:
     // Where the window learns whether a key is still down on the keyboard; tests stand in
     // for the window system here.
     void setKeyDownProbe(KeyDownProbe probe);
+    // Whether a lost port is being watched for, to be opened again when it comes back.
+    bool watchingLostPort() const { return watchingPort.load(); }
 
 signals:
     // A loss of `port` seen by the presence check or the link; `opening` tells which
@@ -247,6 +254,10 @@ private:
     void presenceCheck();
     void linkLost(const QString &port);
     void showPortError(const QString &why);
+    bool openPort(const PortEntry &port, QString *error);
+    void watchPorts(const PortEntries &present);
+    void stopPortWatch();
+    void showPortInSelector(const QString &device);
     bool timeEntryDuration(qint64 *duration) const;
     proto::Positions sliderPositions() const;
     QSignalBlocker quietTable();
@@ -285,6 +296,9 @@ private:
             undoStack->push(command);
     }
     void setRunFace(bool running);
+    void stopOnlineRun();
+    // Escape: stops whatever the arm is playing.
+    void stopPlaying();
     void setJog(int x, int y, int z);
     void sendJogStep(const jogkeys::JogStep &jog);
     jogkeys::JogStep mouseJog() const;
@@ -297,13 +311,22 @@ private:
 
     // ---- window state ----
     QStringList serialComList;
+    // The ports of serialComList with their serial numbers.
+    PortEntries serialComPorts;
     QString curPort;
+    // The serial number of curPort's device, if the system gave one (GUI thread only).
+    QString curPortSerial;
+    // A lost port waited for (GUI thread), and whether the tick should list ports for it.
+    PortWatch portWatch;
+    std::atomic<bool> watchingPort{false};
+    // The choice of a port whose loss a listing showed (the port was missing from it).
+    std::atomic<quint64> lossListed{0};
     // Counts the ports chosen; curPortOpening is the count at the choice of curPort.
     quint64 portOpenings = 0;
     quint64 curPortOpening = 0;
     mutable std::mutex curPortMutex;
     std::unique_ptr<ControllerLink> comPort;
-    PortLister listPorts;
+    PortEntryLister listPorts;
     int checkComCnt = 0;
     bool isComUpdating = false;
     // Set once the user has agreed to close: from then on no report of a task cut short
@@ -348,6 +371,8 @@ private:
     std::atomic<bool> downloadRefused{false};
     // Set by the worker before it reports the end of a pass that had no frame to play.
     std::atomic<bool> lastPassEmpty{false};
+    // The online run's speed override in percent, as the worker reads it for each frame.
+    std::atomic<int> onlineSpeed{100};
     // Passes of the online run queued and not yet over (GUI thread only). The end of a pass
     // that another queued pass follows decides nothing, so a run never has two chains.
     int onlinePassesQueued = 0;

@@ -6,6 +6,8 @@
 #include "languagetool.h"
 #include "protocol.h"
 
+#include "toasttip.h"
+
 #include <QPixmap>
 
 void MainWindow::initConnectionSignals()
@@ -41,10 +43,12 @@ void MainWindow::showSerialPort()
     isComUpdating = true;
     serialComboBox->clear();
     serialComList.clear();
+    serialComPorts.clear();
     if (portIsOpen()) {
         serialComboBox->addItem(tr_(QStringLiteral("disconnect")));
     } else {
-        serialComList = listPorts();
+        serialComPorts = listPorts();
+        serialComList = portNames(serialComPorts);
         serialComboBox->addItems(serialComList);
     }
     serialComboBox->setCurrentIndex(-1);
@@ -55,6 +59,8 @@ void MainWindow::serialComboBoxChange(int index)
 {
     if (index == -1 || isComUpdating)
         return;
+    // Any choice, the disconnect included, is the user's say over the port.
+    stopPortWatch();
     if (portIsOpen()) {
         forgetPort();
         return;
@@ -64,15 +70,22 @@ void MainWindow::serialComboBoxChange(int index)
         showPortError(QStringLiteral("no port at this entry; open the list again"));
         return;
     }
-    const QString device = serialComList.at(index);
     QString error;
-    if (!comPort->open(device, &error)) {
+    if (!openPort(serialComPorts.value(index, {serialComList.at(index), QString()}), &error))
         showPortError(error);
-        return;
-    }
+}
+
+// Opens `port`, shows it connected and starts the detection; false with the reason when
+// the port does not open, leaving everything as it was.
+bool MainWindow::openPort(const PortEntry &port, QString *error)
+{
+    if (!comPort->open(port.name, error))
+        return false;
     connectStatusImgShow(true);
-    setRememberedPort(device);
+    curPortSerial = port.serialNumber;
+    setRememberedPort(port.name);
     taskQueue.put(READ_VERSION);
+    return true;
 }
 
 void MainWindow::showPortError(const QString &why)
@@ -109,10 +122,9 @@ void MainWindow::readVersion()
     for (int attempt = 0; attempt < 20 && servoType.load() == 0; ++attempt) {
         if (choiceMadeSince(opening))
             return;
-        writeComData(proto::CMD_READ_VER, {});
-        if (!workerSleep(50))
-            return;
-        const std::optional<QByteArray> reply = readReply();
+        // Bytes already waiting (a reply meant for an earlier opening, a board's start-up
+        // chatter) would be read as the answer: each probe starts on an empty line.
+        const std::optional<QByteArray> reply = askController(proto::CMD_READ_VER);
         if (!reply)
             return;
         const std::optional<int> type = proto::readVersionReply(*reply);
@@ -137,6 +149,9 @@ void MainWindow::handReadVersion(bool flag, quint64 opening)
         return;
     }
     forgetPort();
+    // Also when the detection followed a reconnection: a board that came back without a
+    // controller answering is not tried again and again.
+    stopPortWatch();
     showInfo(QStringLiteral("tip"), QStringLiteral("app_mode_tip"));
 }
 
@@ -148,14 +163,22 @@ bool MainWindow::choiceMadeSince(quint64 opening) const
 }
 
 // Tick, every fifth run. The port is taken with its opening before the (slow) listing, so
-// that the report names what was looked for even if the user chooses anew meanwhile.
+// that the report names what was looked for even if the user chooses anew meanwhile. The
+// same listing serves the watch for a lost port.
 void MainWindow::presenceCheck()
 {
     const auto [port, opening] = rememberedOpening();
-    if (port.isEmpty())
+    const bool watching = watchingPort.load();
+    if (port.isEmpty() && !watching)
         return;
-    if (!listPorts().contains(port))
+    const PortEntries present = listPorts();
+    if (!port.isEmpty() && !portNames(present).contains(port)) {
+        lossListed = opening;
         emit disconnectSignal(port, opening);
+    }
+    if (watching)
+        QMetaObject::invokeMethod(this, [this, present] { watchPorts(present); },
+                                  Qt::QueuedConnection);
 }
 
 // The link closed `port` by itself. When a port is open again by now, the user has
@@ -174,6 +197,59 @@ void MainWindow::handleDisconnect(const QString &port, quint64 opening)
     // report may come after the user has chosen a port again.
     if (rememberedOpening() != std::make_pair(port, opening))
         return;
+    const PortEntry lost{port, curPortSerial};
     forgetPort();
     diag::line(QStringLiteral("port lost"));
+    // A board that reset (its servos drew too much current) comes back a moment later.
+    portWatch.watch(lost, PortWatch::Clock::now(), lossListed.load() == opening);
+    watchingPort = true;
+}
+
+void MainWindow::stopPortWatch()
+{
+    portWatch.stop();
+    watchingPort = false;
+}
+
+// The ports the tick listed while a lost port is watched for. A pass of the online run
+// that the loss cut off still plays out its waits: it is stopped after its current frame,
+// and the port is opened only once the pass is over, so that nothing of the stopped run
+// reaches the arm.
+void MainWindow::watchPorts(const PortEntries &present)
+{
+    if (!portWatch.watching() || portIsOpen())
+        return;
+    const std::optional<PortEntry> back = portWatch.seen(present, PortWatch::Clock::now());
+    if (!back)
+        return;
+    if (onlinePassesQueued > 0) {
+        if (runningOnline.load())
+            stopOnlineRun();
+        return;
+    }
+    QString error;
+    if (!openPort(*back, &error)) {
+        // The system may not have opened a port that just appeared up to its users yet.
+        if (!portWatch.openFailed(PortWatch::Clock::now())) {
+            stopPortWatch();
+            showPortError(error);
+        }
+        return;
+    }
+    stopPortWatch();
+    showPortInSelector(back->name);
+    toolTip->showText(QStringLiteral("info"),
+                      tr_(QStringLiteral("reconnecting")).replace(QStringLiteral("{}"), back->name));
+}
+
+// The selector shows `device` chosen, as after the user's own choice of it.
+void MainWindow::showPortInSelector(const QString &device)
+{
+    isComUpdating = true;
+    serialComboBox->clear();
+    serialComList = QStringList{device};
+    serialComPorts = PortEntries{{device, curPortSerial}};
+    serialComboBox->addItems(serialComList);
+    serialComboBox->setCurrentIndex(0);
+    isComUpdating = false;
 }

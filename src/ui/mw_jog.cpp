@@ -193,6 +193,13 @@ KeyDetect *MainWindow::findKey(const QString &key) const
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
+    // The stop key. An open editor or list takes its Escape before the window sees it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            stopPlaying();
+        return;
+    }
     const QString key = event->text().toUpper();
     if (!coordinateTabCurrent.load() || textEntryHasFocus() || !jogkeys::isJogKey(key)) {
         QWidget::keyPressEvent(event);

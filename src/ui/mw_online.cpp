@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <chrono>
 
@@ -28,6 +29,12 @@ void MainWindow::initOnlineSignals()
     connect(Button_Run, &QPushButton::clicked, this, &MainWindow::runOnlineClick);
     connect(this, &MainWindow::runonlineSetIndexSignal, this, &MainWindow::runonlineSetIndex);
     connect(this, &MainWindow::runonlineOverSignal, this, &MainWindow::handleRunonlineOver);
+    // Not remembered between runs of the program: a program never starts fast.
+    spinBox_speed->setRange(runschedule::kMinSpeed, runschedule::kMaxSpeed);
+    spinBox_speed->setSingleStep(runschedule::kSpeedStep);
+    spinBox_speed->setValue(runschedule::kNormalSpeed);
+    connect(spinBox_speed, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int percent) { onlineSpeed = percent; });
 }
 
 void MainWindow::setRunFace(bool running)
@@ -50,25 +57,47 @@ void MainWindow::runOnlineClick()
         ++onlinePassesQueued;
         taskQueue.put(RUN_ONLINE);
     } else {
-        // The pass under way ends after its current frame's wait.
-        runningOnline = false;
-        setRunFace(false);
+        stopOnlineRun();
     }
+}
+
+// The pass under way ends after its current frame's wait.
+void MainWindow::stopOnlineRun()
+{
+    runningOnline = false;
+    setRunFace(false);
+}
+
+// Escape, from anywhere in the window: an online run ends after its current frame, and the
+// controller is told to stop, which also ends a stored group it plays. Without a port
+// there is nothing to stop.
+void MainWindow::stopPlaying()
+{
+    if (!portIsOpen())
+        return;
+    if (runningOnline.load())
+        stopOnlineRun();
+    writeComData(proto::CMD_FULL_ACTION_STOP, {});
 }
 
 // Worker, task "CMD_2": one pass. Each frame goes out when the durations of all frames
 // before it have passed since the start of the pass, measured on a steady clock, so the
-// time spent writing and waking never adds up over a long pass.
+// time spent writing and waking never adds up over a long pass. The speed override is
+// read as each frame goes out: a change holds from the next frame, and the frame being
+// played keeps the time it was sent with.
 void MainWindow::downloadRunonline()
 {
     const ActionList frames = actionsSnapshot();
     lastPassEmpty = frames.isEmpty();
     auto deadline = std::chrono::steady_clock::now();
     for (int index = 0; index < frames.size(); ++index) {
-        const ActionInfo &frame = frames.at(index);
+        const int speed = onlineSpeed.load();
+        ActionInfo frame = frames.at(index);
+        const qint64 lasts = runschedule::scaled(frame.duration, speed);
+        frame.duration = runschedule::moveTime(frame.duration, speed);
         sendActionItemCmd(frame);
         emit runonlineSetIndexSignal(index);
-        deadline = runschedule::after(deadline, frame.duration);
+        deadline = runschedule::after(deadline, lasts);
         if (!handleTask->sleepUntil(deadline))
             return;
         if (!runningOnline.load())

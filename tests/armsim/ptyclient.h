@@ -48,6 +48,29 @@ public:
         return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     }
 
+    // Writes all of `bytes`, waiting while the line's buffer is full; false on an error or
+    // when `timeoutMs` passes first.
+    bool writeAll(const QByteArray &bytes, int timeoutMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        int done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += int(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            const int left = timeoutMs - int(t.elapsed());
+            pollfd p{m_fd, POLLOUT, 0};
+            if (left <= 0 || ::poll(&p, 1, left) < 0)
+                return false;
+        }
+        return true;
+    }
+
     // Reads until `count` bytes have arrived or `timeoutMs` has passed.
     QByteArray readCount(int count, int timeoutMs = 2000)
     {

@@ -4,6 +4,7 @@
 #include "armboard.h"
 #include "armframes.h"
 #include "armfault.h"
+#include "armpose.h"
 #include "framesplitter.h"
 
 #include <QtTest>
@@ -62,7 +63,11 @@ private slots:
     void eraseClearsEverySlot();
     void playbackFollowsFrameDurations();
     void endlessPlaybackRepeatsUntilStopped();
-    void runOfAnEmptySlotIsRefused();
+    void runOfAnEmptySlotPlaysNothing();
+    void valuesBeyondTheTablesAreHeldAtTheirEnds_data();
+    void valuesBeyondTheTablesAreHeldAtTheirEnds();
+    void servoTypeChangeKeepsThePose_data();
+    void servoTypeChangeKeepsThePose();
 
     void faultsShapeReplies_data();
     void faultsShapeReplies();
@@ -166,8 +171,8 @@ void TestArmBoard::deviations_data()
     QTest::newRow("a later set wins") << QList<QByteArray>{frame(10, {2, 7}), frame(10, {2, 255})}
                                       << bytes({0, 255, 0, 0, 0, 0});
     QTest::newRow("stored as a whole")
-        << QList<QByteArray>{frame(10, {4, 9}), frame(11, {1, 251, 2, 1, 3, 0, 4, 128, 5, 127, 6, 200})}
-        << bytes({251, 1, 0, 128, 127, 200});
+        << QList<QByteArray>{frame(10, {4, 9}), frame(11, {1, 251, 2, 1, 3, 0, 4, 156, 5, 100, 6, 200})}
+        << bytes({251, 1, 0, 156, 100, 200});
 }
 
 void TestArmBoard::deviations()
@@ -250,12 +255,12 @@ void TestArmBoard::timedMoveIsLinear()
 {
     ArmBoard board(1, kT0);
     const int from = ArmBoard::homePose(1)[0];
-    QVERIFY(board.handle(moveFrame(1000, {{1, 2000}, {6, 500}}), kT0).problem.isEmpty());
+    QVERIFY(board.handle(moveFrame(1000, {{1, 1400}, {6, 500}}), kT0).problem.isEmpty());
 
     QCOMPARE(board.positions(kT0)[0], from);
-    QCOMPARE(board.positions(kT0 + 500 * kMs)[0], from + (2000 - from) / 2);
+    QCOMPARE(board.positions(kT0 + 500 * kMs)[0], from + (1400 - from) / 2);
     QCOMPARE(board.positions(kT0 + 500 * kMs)[5], 1000);
-    QCOMPARE(board.positions(kT0 + 1000 * kMs)[0], 2000);
+    QCOMPARE(board.positions(kT0 + 1000 * kMs)[0], 1400);
     QCOMPARE(board.positions(kT0 + 9000 * kMs)[5], 500);
     // Servos that were not named stay where they were.
     QCOMPARE(board.positions(kT0 + 1000 * kMs)[2], ArmBoard::homePose(1)[2]);
@@ -272,21 +277,21 @@ void TestArmBoard::timedMoveIsLinear()
 void TestArmBoard::emptyMoveStopsWhereTheArmIs()
 {
     ArmBoard board(2, kT0);
-    board.handle(moveFrame(1000, {{2, 900}}), kT0);
+    board.handle(moveFrame(1000, {{2, 850}}), kT0);
     QCOMPARE(board.handle(frame(3), kT0 + 500 * kMs).problem, QString());
-    QCOMPARE(board.positions(kT0 + 2000 * kMs)[1], 700);
-    QCOMPARE(board.targets()[1], 700);
+    QCOMPARE(board.positions(kT0 + 2000 * kMs)[1], 675);
+    QCOMPARE(board.targets()[1], 675);
 }
 
 void TestArmBoard::angleReplyLayout()
 {
     ArmBoard board(1, kT0);
-    board.handle(moveFrame(0, {{1, 1500}, {2, 0x1234}, {3, 500}, {4, 2500}, {5, 0}, {6, 0xFFFF}}), kT0);
+    board.handle(moveFrame(0, {{1, 1500}, {2, 0x0456}, {3, 500}, {4, 2500}, {5, 0x0321}, {6, 0x09AB}}), kT0);
     const QByteArray reply = board.handle(frame(13), kT0).reply;
     QCOMPARE(reply.size(), 22);
     QCOMPARE(reply.left(4), bytes({0x55, 0x55, 0x14, 0x0D}));
     QCOMPARE(reply.mid(4, 3), bytes({1, 0xDC, 0x05}));
-    QCOMPARE(anglesOf(reply), (Positions{1500, 0x1234, 500, 2500, 0, 0xFFFF}));
+    QCOMPARE(anglesOf(reply), (Positions{1500, 0x0456, 500, 2500, 0x0321, 0x09AB}));
     for (int i = 0; i < 6; ++i)
         QCOMPARE(int(reply.at(4 + 3 * i)), i + 1);
 }
@@ -334,7 +339,7 @@ void TestArmBoard::jogStepsAccumulateSigned()
 void TestArmBoard::downloadStoresAndReplaces()
 {
     ArmBoard board(1, kT0);
-    const Positions a{1, 2, 3, 4, 5, 0xFFFF}, b{1500, 1500, 1500, 1500, 1500, 1500};
+    const Positions a{600, 2500, 500, 501, 502, 2499}, b{1500, 1500, 1500, 1500, 1500, 1500};
     for (const QByteArray &f : {download(7, 2, 0, 1000, a), download(7, 2, 1, 65535, b)}) {
         const ArmBoard::Outcome out = board.handle(f, kT0);
         QCOMPARE(out.problem, QString());
@@ -377,7 +382,7 @@ void TestArmBoard::eraseClearsEverySlot()
 void TestArmBoard::playbackFollowsFrameDurations()
 {
     ArmBoard board(1, kT0);
-    const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{2000, 2000, 2000, 2000, 2000, 2000};
+    const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{1400, 2000, 2000, 2000, 2000, 2000};
     board.handle(download(3, 2, 0, 1000, a), kT0);
     board.handle(download(3, 2, 1, 500, b), kT0);
 
@@ -390,7 +395,7 @@ void TestArmBoard::playbackFollowsFrameDurations()
     QCOMPARE(board.targets(), a);
     board.advance(kT0 + 1000 * kMs);
     QCOMPARE(board.targets(), b);
-    QCOMPARE(board.positions(kT0 + 1250 * kMs)[0], 1500);
+    QCOMPARE(board.positions(kT0 + 1250 * kMs)[1], 1500);
     board.advance(kT0 + 1499 * kMs);
     QVERIFY(board.isPlaying());
     board.advance(kT0 + 1500 * kMs);
@@ -401,13 +406,13 @@ void TestArmBoard::playbackFollowsFrameDurations()
     board.handle(frame(6, {3, 1, 0}), kT0 + 2000 * kMs);
     QCOMPARE(board.handle(frame(7), kT0 + 2500 * kMs).problem, QString());
     QVERIFY(!board.isPlaying());
-    QCOMPARE(board.positions(kT0 + 9000 * kMs)[0], 1500);
+    QCOMPARE(board.positions(kT0 + 9000 * kMs)[1], 1500);
 }
 
 void TestArmBoard::endlessPlaybackRepeatsUntilStopped()
 {
     ArmBoard board(1, kT0);
-    const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{2000, 2000, 2000, 2000, 2000, 2000};
+    const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{1400, 2000, 2000, 2000, 2000, 2000};
     board.handle(download(9, 2, 0, 100, a), kT0);
     board.handle(download(9, 2, 1, 100, b), kT0);
     board.handle(frame(6, {9, 0, 0}), kT0);
@@ -421,13 +426,109 @@ void TestArmBoard::endlessPlaybackRepeatsUntilStopped()
     QVERIFY(!board.isPlaying());
 }
 
-void TestArmBoard::runOfAnEmptySlotIsRefused()
+// A well-formed run of a slot that holds nothing: taken, nothing plays, and the note says
+// why the arm stays.
+void TestArmBoard::runOfAnEmptySlotPlaysNothing()
 {
     ArmBoard board(1, kT0);
-    const ArmBoard::Outcome out = board.handle(frame(6, {12, 1, 0}), kT0);
-    QVERIFY(!out.problem.isEmpty());
+    const ArmBoard::Outcome out = board.handle(frame(6, {7, 1, 0}), kT0);
+    QCOMPARE(out.problem, QString());
+    QCOMPARE(out.note, QStringLiteral("slot 7 is empty: nothing to play"));
     QVERIFY(out.reply.isEmpty());
     QVERIFY(!board.isPlaying());
+    QCOMPARE(board.positions(kT0 + 5000 * kMs), ArmBoard::homePose(1));
+}
+
+void TestArmBoard::valuesBeyondTheTablesAreHeldAtTheirEnds_data()
+{
+    QTest::addColumn<int>("servoType");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<Positions>("targets");   // where the servos head, or
+    QTest::addColumn<Positions>("stored");    // the frame stored in slot 0, or
+    QTest::addColumn<Positions>("deviations"); // the deviations, whichever the command sets
+
+    const Positions pwmHome = ArmBoard::homePose(1), busHome = ArmBoard::homePose(2), none{};
+    QTest::newRow("shoulder far past the top")
+        << 1 << moveFrame(0, {{5, 65535}}) << "ID5 asked 65535, took 2500"
+        << Positions{770, 1500, 644, 511, 2500, 1500} << none << none;
+    QTest::newRow("bus gripper below its range, base within")
+        << 2 << moveFrame(500, {{1, 100}, {6, 800}}) << "ID1 asked 100, took 200"
+        << Positions{200, 500, 177, 129, 408, 800} << none << none;
+    QTest::newRow("stored frame past both ends")
+        << 1 << download(0, 1, 0, 100, {100, 1500, 3000, 1500, 1500, 1500}) << "ID3 asked 3000, took 2500"
+        << pwmHome << Positions{600, 1500, 2500, 1500, 1500, 1500} << none;
+    QTest::newRow("deviation of -128") << 1 << frame(10, {2, 0x80}) << "ID2 asked -128, took -100" << pwmHome
+                                       << none << Positions{0, -100, 0, 0, 0, 0};
+    QTest::newRow("stored deviations beyond 100")
+        << 2 << frame(11, {1, 127, 2, 5, 3, 0x9B, 4, 0, 5, 0, 6, 0}) << "ID3 asked -101, took -100" << busHome
+        << none << Positions{100, 5, -100, 0, 0, 0};
+}
+
+// A servo cannot go past its range and a deviation trims at most 100 either way: the
+// frame is carried out as far as it can be, and its note says what was asked and done.
+void TestArmBoard::valuesBeyondTheTablesAreHeldAtTheirEnds()
+{
+    QFETCH(int, servoType);
+    QFETCH(QByteArray, command);
+    QFETCH(QString, note);
+    QFETCH(Positions, targets);
+    QFETCH(Positions, stored);
+    QFETCH(Positions, deviations);
+
+    ArmBoard board(servoType, kT0);
+    const ArmBoard::Outcome out = board.handle(command, kT0);
+    QCOMPARE(out.problem, QString());
+    QVERIFY2(out.note.contains(note), qPrintable(out.note));
+    QCOMPARE(board.targets(), targets);
+    if (stored != Positions{}) {
+        QCOMPARE(out.reply, bytes({0x55, 0x55, 0x02, 0x19}));
+        QCOMPARE(board.storedGroup(0).frames.value(0).positions, stored);
+    }
+    QCOMPARE(Positions(board.deviations()), deviations);
+    QCOMPARE(board.angleReply(kT0 + 1000 * kMs), angleReply(targets));
+}
+
+void TestArmBoard::servoTypeChangeKeepsThePose_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<Positions>("positions");
+    QTest::newRow("PWM to bus") << 1 << 2 << Positions{1000, 900, 2100, 1700, 1255, 2400};
+    QTest::newRow("bus to PWM") << 2 << 1 << Positions{600, 200, 700, 300, 408, 850};
+    QTest::newRow("bus to another non-PWM type") << 2 << 3 << Positions{600, 200, 700, 300, 408, 850};
+}
+
+// Another kind of servo under the same arm: the positions are carried into the new units,
+// so the arm is drawn and read back in the same pose, within the new ranges.
+void TestArmBoard::servoTypeChangeKeepsThePose()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(Positions, positions);
+
+    ArmBoard board(from, kT0);
+    board.handle(moveFrame(0, {{1, positions[0]}, {2, positions[1]}, {3, positions[2]}, {4, positions[3]},
+                               {5, positions[4]}, {6, positions[5]}}),
+                 kT0);
+    board.handle(download(0, 1, 0, 100, positions), kT0);
+    const armpose::Pose before = armpose::poseOf(board.positions(kT0), from);
+
+    board.setServoType(to);
+    const Positions now = board.positions(kT0);
+    const armpose::Pose after = armpose::poseOf(now, to);
+    const double step = 90.0 / 375; // one bus count, in degrees
+    for (const auto &[a, b] : {std::pair{before.base, after.base}, {before.shoulder, after.shoulder},
+                               {before.elbow, after.elbow}, {before.wrist, after.wrist},
+                               {before.rotation, after.rotation}})
+        QVERIFY2(std::abs(a - b) <= step, qPrintable(QStringLiteral("%1 against %2").arg(a).arg(b)));
+    for (int id = 1; id <= 6; ++id) {
+        const armpose::Range r = armpose::rangeOf(id, to);
+        QVERIFY(now[size_t(id - 1)] >= r.low && now[size_t(id - 1)] <= r.high);
+    }
+    QCOMPARE(board.targets(), now);
+    // A stored group plays in the new units too.
+    QCOMPARE(board.storedGroup(0).frames.value(0).positions, now);
 }
 
 void TestArmBoard::faultsShapeReplies_data()

@@ -342,7 +342,8 @@ void TestArmPose::stopFreezesThePose()
 
 void TestArmPose::playedGroupMovesUntilItsLastFrameEnds()
 {
-    const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{2000, 2000, 2000, 2000, 2000, 2000};
+    // The gripper's jaws close at 1500; the other servos go up to 2500.
+    const Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{1400, 2000, 2000, 2000, 2000, 2000};
     ArmBoard board(1, kT0);
     board.handle(download(2, 2, 0, 500, a), kT0);
     board.handle(download(2, 2, 1, 300, b), kT0);

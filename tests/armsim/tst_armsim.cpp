@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 using namespace armframes;
@@ -66,8 +68,22 @@ private slots:
     void programServesOnItsLinkAndCleansUp();
     void programRefusesBadOptions_data();
     void programRefusesBadOptions();
+    void closedPortLeavesNothingForTheNextOpening_data();
+    void closedPortLeavesNothingForTheNextOpening();
+    void hostThatComesAndGoesAtOnceLeavesNothing();
+    void positionBeyondTheRangeIsHeldAtItsEndAndLogged();
+    void servoTypeChangeKeepsThePoseOnTheLine();
+    void secondProgramOnALiveLinkIsRefused();
+    void linkLeftByAKilledProgramIsTakenOver();
+    void programMemoryStaysFlatOverManyFrames();
 
 private:
+    // Starts the program with `args`, and returns the device it printed (empty on failure).
+    static QString startProgram(QProcess &program, const QStringList &args);
+    // The program answers on `link`, which leads to its `device`, and removes the link as it
+    // ends.
+    static void servesThenCleansUp(QProcess &program, const QString &link, const QString &device);
+
     QString linkPath() const { return m_dir->filePath(QStringLiteral("arm")); }
     QString logPath() const { return m_dir->filePath(QStringLiteral("frames.log")); }
 
@@ -154,7 +170,7 @@ void TestArmSim::deviations()
 
 void TestArmSim::anglesAfterAnImmediateMove()
 {
-    const ArmBoard::Positions p{1500, 2500, 500, 1234, 0x0102, 65535};
+    const ArmBoard::Positions p{1500, 2500, 500, 1234, 0x0302, 2499};
     QVERIFY(m_host.write(moveAll(0, p)));
     QVERIFY(m_sim->waitForFrames(1, 2000));
     const QByteArray reply = m_host.exchange(kReadAngles, 22);
@@ -188,7 +204,7 @@ void TestArmSim::replyTakesTheLineTime()
 
 void TestArmSim::storedGroupsDownloadRunAndErase()
 {
-    const ArmBoard::Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{2000, 2100, 2200, 2300, 2400, 2500};
+    const ArmBoard::Positions a{1000, 1000, 1000, 1000, 1000, 1000}, b{1400, 2100, 2200, 2300, 2400, 2500};
     const QByteArray ack = bytes({0x55, 0x55, 0x02, 0x19});
     QCOMPARE(m_host.exchange(download(5, 2, 0, 200, a), 4), ack);
     QCOMPARE(m_host.exchange(download(5, 2, 1, 30000, b), 4), ack);
@@ -226,14 +242,14 @@ void TestArmSim::garbageBetweenFramesIsSkipped()
 
 void TestArmSim::frameInPiecesIsKeptUntilWhole()
 {
-    const QByteArray move = moveAll(0, {1, 2, 3, 4, 5, 6});
+    const QByteArray move = moveAll(0, {600, 700, 800, 900, 1000, 1100});
     QVERIFY(m_host.write(move.left(2)));
     QVERIFY(m_host.write(move.mid(2, 9)));
     QVERIFY(m_host.write(move.mid(11)));
     QVERIFY(m_sim->waitForFrames(1, 2000));
     QCOMPARE(m_sim->frames().at(0).bytes, move);
     QCOMPARE(m_sim->frames().at(0).problem, QString());
-    QCOMPARE(m_host.exchange(kReadAngles, 22), angleReply({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(m_host.exchange(kReadAngles, 22), angleReply({600, 700, 800, 900, 1000, 1100}));
 }
 
 void TestArmSim::refusedFrameIsRecordedAndUnanswered()
@@ -375,17 +391,46 @@ void TestArmSim::logFileHoldsEveryFrame()
     }
 }
 
+QString TestArmSim::startProgram(QProcess &program, const QStringList &args)
+{
+    program.start(QStringLiteral(ARMSIM_PROGRAM), args);
+    if (!program.waitForStarted())
+        return {};
+    QElapsedTimer t;
+    t.start();
+    while (!program.canReadLine() && t.elapsed() < 5000 && program.state() == QProcess::Running)
+        program.waitForReadyRead(100);
+    return QString::fromLocal8Bit(program.readLine()).trimmed().section(QLatin1Char(' '), 0, 0);
+}
+
+void TestArmSim::servesThenCleansUp(QProcess &program, const QString &link, const QString &device)
+{
+    QCOMPARE(QFile::symLinkTarget(link), device);
+    PtyClient host;
+    QVERIFY(host.open(link));
+    QCOMPARE(host.exchange(kReadVersion, 6).size(), 6);
+    host.close();
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(!pathPresent(link));
+}
+
 void TestArmSim::programServesOnItsLinkAndCleansUp_data()
 {
     QTest::addColumn<QStringList>("extra");
-    QTest::newRow("alone") << QStringList();
+    QTest::addColumn<int>("signal");
+    QTest::newRow("alone") << QStringList() << SIGTERM;
     // On the platform the tests run on (offscreen): the window's wiring, not its looks.
-    QTest::newRow("with its window") << QStringList{QStringLiteral("--view")};
+    QTest::newRow("with its window") << QStringList{QStringLiteral("--view")} << SIGTERM;
+    // Its terminal closed under it.
+    QTest::newRow("hung up") << QStringList() << SIGHUP;
+    QTest::newRow("interrupted") << QStringList() << SIGINT;
 }
 
 void TestArmSim::programServesOnItsLinkAndCleansUp()
 {
     QFETCH(QStringList, extra);
+    QFETCH(int, signal);
     const QString link = m_dir->filePath(QStringLiteral("cli-arm"));
     QProcess program;
     program.start(QStringLiteral(ARMSIM_PROGRAM),
@@ -409,7 +454,7 @@ void TestArmSim::programServesOnItsLinkAndCleansUp()
     QVERIFY(host.write(kReadVersion));
     QVERIFY(host.readUntilQuiet(200).isEmpty());
 
-    program.terminate();
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
@@ -433,6 +478,170 @@ void TestArmSim::programRefusesBadOptions()
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 2);
     QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestArmSim::closedPortLeavesNothingForTheNextOpening_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    // The reply is on its way when the port closes.
+    QTest::newRow("reply due") << kReadAngles;
+    // The frame's last four bytes never come; a new opening's question must not be taken
+    // for them.
+    QTest::newRow("frame cut short") << moveAll(0, kPwmHome).left(21);
+    QTest::newRow("both") << kReadDeviations + moveAll(0, kPwmHome).left(5);
+}
+
+// A serial port that a host closes keeps nothing: neither the replies still to come nor
+// the beginning of a frame reaches into the next opening.
+void TestArmSim::closedPortLeavesNothingForTheNextOpening()
+{
+    QFETCH(QByteArray, sent);
+    QVERIFY(m_sim->waitForHost(true, 2000));
+    QVERIFY(m_host.write(sent));
+    m_host.close();
+    QVERIFY(m_sim->waitForHost(false, 2000));
+
+    QVERIFY(m_host.open(m_sim->portPath()));
+    QCOMPARE(m_host.exchange(kReadVersion, 6).left(4), bytes({0x55, 0x55, 0x04, 0x01}));
+    QVERIFY(m_host.readUntilQuiet(100).isEmpty());
+    QCOMPARE(m_sim->frames().last().bytes, kReadVersion);
+    QCOMPARE(m_sim->positions(), kPwmHome);
+}
+
+// A host opens the port, asks and closes it again at once, quite possibly before the board
+// has seen it there: the board still takes the frame, as one on the wire would, and its
+// reply goes nowhere.
+void TestArmSim::hostThatComesAndGoesAtOnceLeavesNothing()
+{
+    m_host.close();
+    QVERIFY(m_sim->waitForHost(false, 2000));
+    QVERIFY(m_host.open(m_sim->portPath()));
+    QVERIFY(m_host.write(kReadAngles));
+    m_host.close();
+    QVERIFY(m_sim->waitForFrames(1, 2000));
+    QVERIFY(m_sim->waitForHost(false, 2000));
+
+    QVERIFY(m_host.open(m_sim->portPath()));
+    QCOMPARE(m_host.exchange(kReadVersion, 6).left(4), bytes({0x55, 0x55, 0x04, 0x01}));
+    QVERIFY(m_host.readUntilQuiet(100).isEmpty());
+}
+
+void TestArmSim::positionBeyondTheRangeIsHeldAtItsEndAndLogged()
+{
+    QVERIFY(m_host.write(move(5, 65535)));
+    QVERIFY(m_sim->waitForFrames(1, 2000));
+    QCOMPARE(angleAt(m_host.exchange(kReadAngles, 22), 5), 2500);
+
+    QFile log(logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QByteArray first = log.readLine().trimmed();
+    QVERIFY2(first.endsWith(" ! ID5 asked 65535, took 2500 (range 500 to 2500)"), first.constData());
+    QVERIFY(!first.contains(" # "));
+}
+
+// Bus servos fitted under an arm that stands in a PWM pose: the angles read back are the
+// same pose in bus counts, within the bus ranges, and the version reply tells the new type.
+void TestArmSim::servoTypeChangeKeepsThePoseOnTheLine()
+{
+    const ArmBoard::Positions pwm{1000, 900, 2100, 1700, 1255, 2400};
+    QVERIFY(m_host.write(moveAll(0, pwm)));
+    QVERIFY(m_sim->waitForFrames(1, 2000));
+    m_sim->setServoType(2);
+
+    // Each the same angle from the centre: 500 to 2500 us and 125 to 875 counts both span
+    // half a turn.
+    const ArmBoard::Positions bus{312, 275, 725, 575, 408, 838};
+    QCOMPARE(m_host.exchange(kReadAngles, 22), angleReply(bus));
+    QCOMPARE(int(m_host.exchange(kReadVersion, 6).at(4)), 2);
+}
+
+// A second simulator asked for the link of a running one says so and ends; the first keeps
+// its name and goes on serving.
+void TestArmSim::secondProgramOnALiveLinkIsRefused()
+{
+    const QString link = m_dir->filePath(QStringLiteral("shared-arm"));
+    QProcess first;
+    const QString device = startProgram(first, {QStringLiteral("--link"), link});
+    QVERIFY(!device.isEmpty());
+
+    QProcess second;
+    second.start(QStringLiteral(ARMSIM_PROGRAM), {QStringLiteral("--link"), link});
+    QVERIFY(second.waitForFinished(5000));
+    QVERIFY(second.exitCode() != 0);
+    QVERIFY(second.readAllStandardOutput().isEmpty());
+    const QByteArray said = second.readAllStandardError();
+    QVERIFY2(said.contains(QFile::encodeName(link)) && said.contains("in use"), said.constData());
+
+    servesThenCleansUp(first, link, device);
+}
+
+// A simulator killed outright leaves its link behind; the next one takes it over.
+void TestArmSim::linkLeftByAKilledProgramIsTakenOver()
+{
+    const QString link = m_dir->filePath(QStringLiteral("left-arm"));
+    QProcess killed;
+    QVERIFY(!startProgram(killed, {QStringLiteral("--link"), link}).isEmpty());
+    killed.kill();
+    QVERIFY(killed.waitForFinished(5000));
+    QVERIFY(pathPresent(link));
+
+    QProcess next;
+    const QString device = startProgram(next, {QStringLiteral("--link"), link});
+    QVERIFY2(!device.isEmpty(), next.readAllStandardError().constData());
+    servesThenCleansUp(next, link, device);
+}
+
+namespace {
+
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// `count` frames as a held jog and the sliders send them: jog steps and one-servo moves.
+QByteArray manyFrames(int count)
+{
+    const QByteArray pattern = jog(0, 2, 0) + move(2, 1400) + jog(0, -2, 0) + move(2, 1600);
+    QByteArray out;
+    out.reserve(count / 4 * pattern.size());
+    for (int i = 0; i < count / 4; ++i)
+        out += pattern;
+    return out;
+}
+
+} // namespace
+
+// The program keeps no history of its own: a long session of frames costs it no memory
+// to speak of (the frames are in its log, when asked for one).
+void TestArmSim::programMemoryStaysFlatOverManyFrames()
+{
+    constexpr int kFrames = 200000;
+    constexpr qint64 kAllowedKb = 8 * 1024;
+    const QString link = m_dir->filePath(QStringLiteral("busy-arm"));
+    QProcess program;
+    QVERIFY(!startProgram(program, {QStringLiteral("--link"), link}).isEmpty());
+    PtyClient host;
+    QVERIFY(host.open(link));
+    // Every frame before a question is taken before it is answered.
+    const auto drive = [&](int count) {
+        return host.writeAll(manyFrames(count)) && host.exchange(kReadVersion, 6).size() == 6;
+    };
+    QVERIFY(drive(20000));
+    const qint64 before = residentKb(program.processId());
+    QVERIFY(drive(kFrames));
+    const qint64 after = residentKb(program.processId());
+    QVERIFY(before > 0 && after > 0);
+    QVERIFY2(after - before <= kAllowedKb, qPrintable(QStringLiteral("%1 kB more").arg(after - before)));
+    host.close();
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(TestArmSim)

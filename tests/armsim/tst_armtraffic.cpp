@@ -57,6 +57,9 @@ void TestArmTraffic::described_data()
                                       << "CMD_XYZ_CONTROL" << "X +10, Y 0, Z 0 mm" << "out of reach";
     QTest::newRow("run once") << received(frame(6, {7, 1, 0})) << in << "CMD_FULL_ACTION_RUN" << "slot 7, 1 time"
                               << "";
+    QTest::newRow("run of an empty slot")
+        << received(frame(6, {7, 1, 0}), {}, QStringLiteral("slot 7 is empty: nothing to play")) << in
+        << "CMD_FULL_ACTION_RUN" << "slot 7, 1 time" << "slot 7 is empty: nothing to play";
     QTest::newRow("run until stopped") << received(frame(6, {254, 0, 0})) << in << "CMD_FULL_ACTION_RUN"
                                        << "slot 254, until stopped" << "";
     QTest::newRow("run 300 times") << received(frame(6, {0, 0x2C, 0x01})) << in << "CMD_FULL_ACTION_RUN"
@@ -75,6 +78,11 @@ void TestArmTraffic::described_data()
         << "CMD_MULT_SERVO_MOVE" << "" << "refused: expected 3 parameter bytes, got 2";
     QTest::newRow("stray bytes") << ArmSim::Traffic{Kind::Stray, 0, bytes({0x00, 0x13}), {}, {}} << in
                                  << "broken bytes" << "" << "not part of any frame";
+    QTest::newRow("frame cut by a closed port")
+        << ArmSim::Traffic{Kind::Stray, 0, bytes({0x55, 0x55, 0x08}), {}, QStringLiteral("the host closed the port")}
+        << in << "broken bytes" << "" << "the host closed the port";
+    QTest::newRow("flood") << ArmSim::Traffic{Kind::Flood, 0, bytes({0x13, 0xA0}), {}, QStringLiteral("4112 flood bytes")}
+                           << out << "flood bytes" << "4112 flood bytes" << "the flood fault's bytes, no frame";
 
     QTest::newRow("version reply") << replied(bytes({0x55, 0x55, 0x04, 0x01, 0x02, 0x01})) << out << "CMD_READ_VER"
                                    << "servo type 2, version 1" << "";

@@ -10,12 +10,18 @@
 #include "simwindow.h"
 #include "trafficmodel.h"
 
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace armframes;
+
+Q_DECLARE_METATYPE(ArmBoard::Positions)
 
 namespace {
 
@@ -38,6 +44,13 @@ private slots:
     void pauseHoldsNewRowsUntilResumed();
     void savesTheListAsCsv();
     void simulatorOutlivesItsWindow();
+    void floodBytesShowMarkedAsSuch();
+    void remarkIsReadableAtTheFirstSize_data();
+    void remarkIsReadableAtTheFirstSize();
+    void sideViewHoldsTheWholeReach_data();
+    void sideViewHoldsTheWholeReach();
+    void jawsFromAboveFollowTheHand_data();
+    void jawsFromAboveFollowTheHand();
 
 private:
     // The window draws what the board holds now.
@@ -193,6 +206,106 @@ void TestSimView::simulatorOutlivesItsWindow()
     QCOMPARE(m_host.exchange(frame(1), 6).size(), 6);
     QVERIFY(m_sim->waitForFrames(3, 2000));
     QCoreApplication::processEvents();
+}
+
+void TestSimView::floodBytesShowMarkedAsSuch()
+{
+    m_sim->setFault(ArmFault::Flood);
+    const QByteArray flooded = m_host.readCount(4096, 5000);
+    QVERIFY(flooded.size() >= 4096);
+    m_sim->setFault(ArmFault::None);
+
+    const TrafficModel *t = m_window->traffic();
+    QTRY_VERIFY(rows() > 0);
+    QCOMPARE(cell(t, 0, TrafficModel::Direction), QStringLiteral("arm → host"));
+    QCOMPARE(cell(t, 0, TrafficModel::Command), QStringLiteral("flood bytes"));
+    QVERIFY(!cell(t, 0, TrafficModel::Remark).isEmpty());
+    // The first bytes as they went out, and how many there were.
+    QVERIFY(flooded.startsWith(t->items().at(0).bytes));
+    QVERIFY(!t->items().at(0).bytes.isEmpty());
+    QVERIFY(cell(t, 0, TrafficModel::Parameters).contains(QLatin1String("flood bytes")));
+}
+
+void TestSimView::remarkIsReadableAtTheFirstSize_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("refused: too few parameters") << frame(3, {6, 0xE8});
+    QTest::newRow("held at the range's end") << move(5, 65535);
+    QTest::newRow("empty slot") << frame(6, {254, 1, 0});
+}
+
+// The reason a frame was refused or changed shows whole, without scrolling sideways, in the
+// window as it first opens.
+void TestSimView::remarkIsReadableAtTheFirstSize()
+{
+    QFETCH(QByteArray, sent);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_host.write(sent));
+    QTRY_COMPARE(rows(), 1);
+    const QString remark = cell(m_window->traffic(), 0, TrafficModel::Remark);
+    QVERIFY(!remark.isEmpty());
+
+    const QTableView *table = m_window->table();
+    const int needed = table->fontMetrics().horizontalAdvance(remark) + 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
+    QVERIFY2(table->columnWidth(TrafficModel::Remark) >= needed,
+             qPrintable(QStringLiteral("%1 px for \"%2\"").arg(table->columnWidth(TrafficModel::Remark)).arg(remark)));
+    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+    const int right = table->columnViewportPosition(TrafficModel::Remark) + table->columnWidth(TrafficModel::Remark);
+    QVERIFY2(right <= table->viewport()->width(),
+             qPrintable(QStringLiteral("ends at %1 of %2 px").arg(right).arg(table->viewport()->width())));
+}
+
+void TestSimView::sideViewHoldsTheWholeReach_data()
+{
+    QTest::addColumn<ArmBoard::Positions>("positions");
+    // PWM servos: the shoulder at 500 leans the upper arm fully back, at 2500 fully forward.
+    QTest::newRow("stretched out backwards") << ArmBoard::Positions{770, 1500, 1500, 1500, 500, 1500};
+    QTest::newRow("stretched out forwards") << ArmBoard::Positions{770, 1500, 1500, 1500, 2500, 1500};
+    QTest::newRow("upright") << ArmBoard::Positions{770, 1500, 1500, 1500, 1500, 1500};
+    QTest::newRow("hand back over the top") << ArmBoard::Positions{770, 1500, 2000, 2000, 1300, 1500};
+}
+
+void TestSimView::sideViewHoldsTheWholeReach()
+{
+    QFETCH(ArmBoard::Positions, positions);
+    const armpose::Pose pose = armpose::poseOf(positions, 1);
+    const QRectF world = armsketch::sideViewWorld();
+    for (const QPointF &at : {pose.shoulderAt, pose.elbowAt, pose.wristAt, pose.tipAt}) {
+        // With room for the link's width.
+        const QRectF around(at - QPointF(8, 8), QSizeF(16, 16));
+        QVERIFY2(world.contains(around), qPrintable(QStringLiteral("(%1, %2)").arg(at.x()).arg(at.y())));
+    }
+}
+
+void TestSimView::jawsFromAboveFollowTheHand_data()
+{
+    QTest::addColumn<ArmBoard::Positions>("positions");
+    QTest::addColumn<int>("way"); // +1 along the base's heading, -1 against it, 0 seen end-on
+    QTest::newRow("reaching forward") << ArmBoard::Positions{770, 1500, 1500, 1500, 2500, 1500} << 1;
+    QTest::newRow("reaching back over the top") << ArmBoard::Positions{770, 1500, 2000, 2000, 1300, 1500} << -1;
+    QTest::newRow("reaching back, base turned") << ArmBoard::Positions{770, 1500, 1500, 1500, 500, 2200} << -1;
+    QTest::newRow("upright") << ArmBoard::Positions{770, 1500, 1500, 1500, 1500, 1500} << 0;
+}
+
+void TestSimView::jawsFromAboveFollowTheHand()
+{
+    QFETCH(ArmBoard::Positions, positions);
+    QFETCH(int, way);
+    const armpose::Pose pose = armpose::poseOf(positions, 1);
+    const armsketch::JawsFromAbove jaws = armsketch::jawsFromAbove(pose);
+    // The base's heading from above: + turns left, toward -x with forward up.
+    const double turn = pose.base * M_PI / 180;
+    const QPointF heading(-std::sin(turn), std::cos(turn));
+    const double alongHeading = QPointF::dotProduct(jaws.along, heading);
+    const double length = std::hypot(jaws.along.x(), jaws.along.y());
+    if (way == 0) {
+        QVERIFY2(length < 0.01, qPrintable(QString::number(length)));
+    } else {
+        QVERIFY2(alongHeading * way > 0.5, qPrintable(QString::number(alongHeading)));
+        QVERIFY(qFuzzyCompare(std::abs(alongHeading), length));
+    }
+    // The jaws end where the hand's point is, seen from above.
+    QVERIFY(std::abs(QPointF::dotProduct(jaws.tip, heading) - pose.tipAt.x()) < 1e-6);
 }
 
 QTEST_MAIN(TestSimView)

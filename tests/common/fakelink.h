@@ -16,9 +16,17 @@ public:
     // Given a frame the window wrote, the bytes the controller answers (may be empty).
     using Replier = std::function<QByteArray(const QByteArray &frame)>;
 
-    bool open(const QString &device, QString *) override
+    bool open(const QString &device, QString *error) override
     {
         std::lock_guard<std::mutex> lock(m);
+        ++openings;
+        if (failingOpenings != 0) {
+            if (failingOpenings > 0)
+                --failingOpenings;
+            if (error)
+                *error = QStringLiteral("Permission denied");
+            return false;
+        }
         opened = true;
         openedDevice = device;
         return true;
@@ -87,6 +95,24 @@ public:
         }
         reportLoss(device);
     }
+    // The next `count` openings fail (-1: every one), as a device does that the system has
+    // not yet opened up to its users.
+    void failOpenings(int count)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        failingOpenings = count;
+    }
+    // Every attempt to open, failed or not.
+    int openAttempts() const
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return openings;
+    }
+    QString device() const
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return openedDevice;
+    }
     void setReplier(Replier r)
     {
         std::lock_guard<std::mutex> lock(m);
@@ -129,6 +155,8 @@ private:
     mutable std::mutex m;
     bool opened = false;
     QString openedDevice;
+    int openings = 0;
+    int failingOpenings = 0;
     bool shut = false;
     QList<QByteArray> written;
     QByteArray rx;

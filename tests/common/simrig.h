@@ -83,13 +83,15 @@ struct SimRig {
 
     // A new board at the same place, as when the cable is plugged in again or the arm
     // comes back on another board.
-    void startSimulator(int servoType)
+    // With `fault`, the board misbehaves from its first byte on.
+    void startSimulator(int servoType, ArmFault fault = ArmFault::None)
     {
         ArmSim::Options options;
         options.servoType = servoType;
         options.linkPath = linkPath;
         sim.reset();
         sim = std::make_unique<ArmSim>(options);
+        sim->setFault(fault);
         QString error;
         QVERIFY2(sim->start(&error), qPrintable(error));
     }

@@ -137,6 +137,11 @@ bool Desktop::startArm(const QStringList &options)
     return true;
 }
 
+void Desktop::stopArm()
+{
+    end(arm);
+}
+
 bool Desktop::startProgram()
 {
     vexlo = launch(QStringLiteral(VEXLO_PROGRAM), {}, programEnvironment());
@@ -236,9 +241,12 @@ QList<Desktop::Frame> Desktop::frames() const
         Frame f;
         f.us = line.left(space).toLongLong();
         QByteArray hex = line.mid(space + 1);
-        const int mark = hex.indexOf(" #");
-        f.refused = mark >= 0;
-        if (f.refused)
+        // " # why it was refused", or " ! what was done other than asked".
+        const int refusal = hex.indexOf(" #");
+        const int note = hex.indexOf(" !");
+        f.refused = refusal >= 0;
+        const int mark = refusal >= 0 ? refusal : note;
+        if (mark >= 0)
             hex.truncate(mark);
         f.bytes = QByteArray::fromHex(hex.replace(' ', ""));
         out << f;

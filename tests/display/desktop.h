@@ -37,6 +37,9 @@ public:
     bool startDisplay(bool windowManager);
     // Starts the simulated arm with extra options.
     bool startArm(const QStringList &options = {});
+    // Ends the simulated arm, as when its cable is pulled: its device and link go away.
+    // startArm() then plugs in a new one at the same place.
+    void stopArm();
     // Starts the program and waits until its window has the keyboard focus.
     bool startProgram();
     // Ends the processes, the program first.

@@ -30,6 +30,7 @@ constexpr int kReadVersion = 0x01;
 constexpr int kReadDeviation = 0x02;
 constexpr int kMove = 0x03;
 constexpr int kJog = 0x04;
+constexpr int kStopStored = 0x07;
 
 // The move time of a six-servo move.
 int moveTime(const Desktop::Frame &f)
@@ -69,6 +70,9 @@ private slots:
     void closeDuringReadEndsAtOnce();
     void durationTypedDuringARunIsKept();
     void twoKeysHeldJogTogether();
+    void escapeStopsTheRunAndTheArm();
+    void slowerRunSetInTheSpeedBox();
+    void pulledCableComesBack();
 
 private:
     QPoint at(const QString &widget) const;
@@ -80,6 +84,7 @@ private:
     bool waitForMainWindow();
     void closeWindow();
     void connectArm();
+    bool waitForDetection(int first, bool *asked, int timeoutMs = 5000);
     bool openCoordinateTab();
 
     // Where the window's widgets stand (window coordinates), read once by the layout
@@ -215,16 +220,24 @@ void RealDisplayTest::connectArm()
     desk->x().click(QPoint(popup.rect.center().x(), popup.rect.bottom() - 8));
     QVERIFY2(waitForPopupGone(), "the list of ports stayed open");
     bool asked = false;
-    const bool detected = waitUntil([&] {
+    const bool detected = waitForDetection(first, &asked);
+    QVERIFY2(asked, "choosing the arm sent no version request");
+    QVERIFY2(detected, "no arm reset followed the controller's answer");
+}
+
+// Waits until the arm, from its frame `first` on, has received a version request and then
+// the reset that follows the controller's answer; `asked` tells whether the request came.
+bool RealDisplayTest::waitForDetection(int first, bool *asked, int timeoutMs)
+{
+    *asked = false;
+    return waitUntil([&] {
         for (const Desktop::Frame &f : framesSince(first)) {
-            asked = asked || f.bytes == armframes::frame(kReadVersion);
-            if (asked && f.bytes == armframes::reset())
+            *asked = *asked || f.bytes == armframes::frame(kReadVersion);
+            if (*asked && f.bytes == armframes::reset())
                 return true;
         }
         return false;
-    });
-    QVERIFY2(asked, "choosing the arm sent no version request");
-    QVERIFY2(detected, "no arm reset followed the controller's answer");
+    }, timeoutMs);
 }
 
 // Clicks the coordinate tab and waits for the arm reset that every change of tab sends.
@@ -613,6 +626,95 @@ void RealDisplayTest::twoKeysHeldJogTogether()
     }
     // The tick kept the jog going while both were held.
     QVERIFY2(together >= 10, qPrintable(QStringLiteral("%1 frames while both were held").arg(together)));
+}
+
+// Escape from the keyboard, with the window as it is after a click: the online run ends
+// after its frame and the arm is told to stop. An open list takes its Escape first.
+void RealDisplayTest::escapeStopsTheRunAndTheArm()
+{
+    CONNECT_ARM();
+    // Two frames of the time entry's 1000 ms.
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    const int first = desk->frames().size();
+    const auto count = [&](int command, int size) {
+        int n = 0;
+        for (const Desktop::Frame &f : framesSince(first))
+            n += isCommand(f, command) && f.bytes.size() == size ? 1 : 0;
+        return n;
+    };
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QVERIFY2(waitUntil([&] { return count(kMove, 25) == 1; }), "the run sent no frame");
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY2(waitUntil([&] { return count(kStopStored, 4) == 1; }), "Escape sent no stop");
+    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    QCOMPARE(count(kMove, 25), 1);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+
+    // The slot list open: Escape closes it and stops nothing. The next Escape, to the
+    // window, stops; it reaches the arm after anything the first one might have sent.
+    desk->x().click(at(QStringLiteral("comboBox_action")));
+    QVERIFY(waitForPopup().id);
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY2(waitForPopupGone(), "Escape left the list open");
+    desk->x().tap(QStringLiteral("Escape"));
+    QVERIFY2(waitUntil([&] { return count(kStopStored, 4) >= 2; }), "Escape sent no stop");
+    QCOMPARE(count(kStopStored, 4), 2);
+    QCOMPARE(count(kMove, 25), 1);
+}
+
+// The speed set in its box from the keyboard: the run sends each frame at that pace.
+void RealDisplayTest::slowerRunSetInTheSpeedBox()
+{
+    CONNECT_ARM();
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    // Into the box, then down five steps of 10 from 100.
+    desk->x().click(at(QStringLiteral("spinBox_speed")));
+    for (int step = 0; step < 5; ++step) {
+        // Taps a person's pace apart: a release and the next press within one millisecond
+        // of the server's clock are what a held key's repeat looks like to the toolkit,
+        // and a held arrow key steps the box on by itself.
+        QTest::qWait(40);
+        desk->x().tap(QStringLiteral("Down"));
+    }
+    const int first = desk->frames().size();
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    // Two frames of 2000 ms: the box comes after four seconds.
+    XSession::WindowInfo over;
+    QVERIFY(waitUntil([&] { return (over = desk->focusedDialog()).id != 0; }, 15000));
+    QCOMPARE(over.name, QStringLiteral("Online run finished"));
+    QList<Desktop::Frame> moves;
+    for (const Desktop::Frame &f : framesSince(first)) {
+        if (isCommand(f, kMove) && f.bytes.size() == 25)
+            moves << f;
+    }
+    QCOMPARE(moves.size(), 2);
+    for (const Desktop::Frame &f : moves)
+        QVERIFY2((quint8(f.bytes.at(5)) | quint8(f.bytes.at(6)) << 8) == 2000, f.bytes.toHex(' ').constData());
+    // The frame's own 1000 ms would put the second move a second after the first.
+    QVERIFY(moves[1].us - moves[0].us >= 1900 * 1000);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+}
+
+// The arm's cable is pulled and plugged in again: the program opens the port by itself and
+// detects the controller anew.
+void RealDisplayTest::pulledCableComesBack()
+{
+    CONNECT_ARM();
+    desk->stopArm();
+    QVERIFY2(desk->startArm({QStringLiteral("--servo-type"), QStringLiteral("2")}),
+             qPrintable(desk->error()));
+    // The new arm keeps a log of its own, from its first frame.
+    bool asked = false;
+    const bool detected = waitForDetection(0, &asked, 10000);
+    QVERIFY2(asked, "the arm plugged in again got no version request");
+    QVERIFY2(detected, "no arm reset followed the controller's answer");
+    // No dialog: the notice says it, and the window keeps the keyboard.
+    QVERIFY(desk->mainWindowFocused());
+    QCOMPARE(desk->focusedDialog().id, 0ul);
 }
 
 QTEST_GUILESS_MAIN(RealDisplayTest)

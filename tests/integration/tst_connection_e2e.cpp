@@ -41,6 +41,10 @@ private slots:
     void lossSeenByTheLinkReachesTheWindow_data();
     void lossSeenByTheLinkReachesTheWindow();
     void framesFromThreeThreadsArriveWhole();
+    void portThatComesBackIsOpenedAgain();
+    void nothingComesBackAfterTheUsersSay_data();
+    void nothingComesBackAfterTheUsersSay();
+    void portBackWithoutAControllerGivesOneBox();
 };
 
 void TestConnectionE2E::initTestCase()
@@ -146,9 +150,10 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
     diag::silence();
     QCOMPARE(handled, 1);
 
-    // The arm comes back on another board: choosing it again detects from scratch.
+    // The arm comes back on another board: the window opens it again by itself and
+    // detects from scratch.
     rig.startSimulator(1);
-    QVERIFY(rig.connect());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.framesWithCommand(12) == 1, 5000);
     QCOMPARE(rig.window->currentServoType(), 1);
     QCOMPARE(rig.framesWithCommand(12), 1);
     QCOMPARE(rig.window->slider_servo1->minimum(), 600);
@@ -242,6 +247,99 @@ void TestConnectionE2E::framesFromThreeThreadsArriveWhole()
     }
     QVERIFY(jog > 5);
     QVERIFY(moves > 5);
+}
+
+// The cable is pulled (the board's device goes away) and plugged in again (a new board at
+// the same name): the window opens it, detects the controller anew and says so.
+void TestConnectionE2E::portThatComesBackIsOpenedAgain()
+{
+    SimRig rig(2);
+    MainWindow &w = *rig.window;
+    QVERIFY(rig.connect());
+    rig.sim->vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(w.rememberedPort().isEmpty(), 2000);
+    QVERIFY(w.watchingLostPort());
+    QVERIFY(!w.link().isOpen());
+
+    rig.startSimulator(1);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.framesWithCommand(proto::CMD_RESET) == 1, 5000);
+    QCOMPARE(w.currentServoType(), 1);
+    QCOMPARE(w.slider_servo1->minimum(), 600);
+    QVERIFY(w.link().isOpen());
+    QCOMPARE(w.rememberedPort(), rig.linkPath);
+    QVERIFY(!w.watchingLostPort());
+    QVERIFY(showsImage(w.connectImg, QStringLiteral(":/images/connect.png")));
+    QCOMPARE(w.serialComboBox->currentText(), rig.linkPath);
+    QVERIFY(w.toast()->isShow);
+    QCOMPARE(shown::toastText(w), shown::en("reconnecting").replace(QStringLiteral("{}"), rig.linkPath));
+    QVERIFY(rig.requests.isEmpty());
+    // Connected as after the user's own choice: the selector offers the disconnect.
+    w.showSerialPort();
+    QCOMPARE(w.serialComboBox->count(), 1);
+    QCOMPARE(w.serialComboBox->itemText(0), shown::en("disconnect"));
+}
+
+void TestConnectionE2E::nothingComesBackAfterTheUsersSay_data()
+{
+    QTest::addColumn<QString>("say");
+    QTest::newRow("the user disconnected") << QStringLiteral("disconnect");
+    QTest::newRow("the port was lost while a detection failed") << QStringLiteral("lost in detection");
+}
+
+// After the user's own disconnect, or a failed detection the user started, a board that
+// appears at the same name is left alone until the user chooses it.
+void TestConnectionE2E::nothingComesBackAfterTheUsersSay()
+{
+    QFETCH(QString, say);
+    SimRig rig;
+    MainWindow &w = *rig.window;
+    if (say == QLatin1String("disconnect")) {
+        QVERIFY(rig.connect());
+        w.showSerialPort();
+        w.serialComboBox->setCurrentIndex(0);
+        QVERIFY(!w.link().isOpen());
+        rig.sim->vanish();
+    } else {
+        rig.sim->setFault(ArmFault::Silent);
+        QVERIFY(rig.choosePort());
+        QTRY_VERIFY(rig.framesWithCommand(proto::CMD_READ_VER) >= 1);
+        rig.sim->vanish();
+        QTRY_VERIFY_WITH_TIMEOUT(w.watchingLostPort(), 2000);
+        // The detection uses up its tries on the closed port and ends the watch.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.boxes(shown::en("tip"), shown::en("app_mode_tip")), 1, 5000);
+    }
+    QVERIFY(!w.watchingLostPort());
+    rig.startSimulator(1);
+    // Nothing is awaited here but the lack of an event: several listings' worth of time.
+    QTest::qWait(1000);
+    QVERIFY(!w.link().isOpen());
+    QVERIFY(w.rememberedPort().isEmpty());
+    QVERIFY(rig.sim->frames().isEmpty());
+    // Choosing the port again opens it and detects anew.
+    QVERIFY(rig.connect());
+    QCOMPARE(w.currentServoType(), 1);
+}
+
+// A board comes back at the lost port's name but no controller answers: the detection
+// gives up with its one box, and the port is not opened again and again.
+void TestConnectionE2E::portBackWithoutAControllerGivesOneBox()
+{
+    SimRig rig;
+    MainWindow &w = *rig.window;
+    QVERIFY(rig.connect());
+    rig.sim->vanish();
+    QTRY_VERIFY_WITH_TIMEOUT(w.watchingLostPort() && w.rememberedPort().isEmpty(), 2000);
+
+    rig.startSimulator(1, ArmFault::Silent);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.framesWithCommand(proto::CMD_READ_VER) >= 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.boxes(shown::en("tip"), shown::en("app_mode_tip")), 1, 6000);
+    QVERIFY(!w.link().isOpen());
+    QVERIFY(!w.watchingLostPort());
+    QCOMPARE(rig.framesWithCommand(proto::CMD_READ_VER), 20);
+    QTest::qWait(1000);
+    QCOMPARE(rig.requests.size(), 1);
+    QCOMPARE(rig.framesWithCommand(proto::CMD_READ_VER), 20);
+    QVERIFY(!w.link().isOpen());
 }
 
 QTEST_MAIN(TestConnectionE2E)

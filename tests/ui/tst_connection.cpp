@@ -1,9 +1,7 @@
-// The port selector and the reports of a lost port, on a window over the recording link
-// with the system's ports staged by the test.
-#include "fakelink.h"
-#include "notices.h"
+// The port selector, the reports of a lost port and the wait for it to come back, on a
+// window over the recording link with the system's ports staged by the test.
+#include "groupsupport.h"
 #include "recorder.h"
-#include "windowresources.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -25,20 +23,34 @@ const QString kPortB = QStringLiteral("/dev/fakeB");
 class StagedPorts
 {
 public:
-    QStringList list() const
+    PortEntries list() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_names;
+        ++m_listings;
+        return m_ports;
     }
     void set(const QStringList &names)
     {
+        PortEntries ports;
+        for (const QString &name : names)
+            ports.append({name, QString()});
+        setEntries(ports);
+    }
+    void setEntries(const PortEntries &ports)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_names = names;
+        m_ports = ports;
+    }
+    int listings() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_listings;
     }
 
 private:
     mutable std::mutex m_mutex;
-    QStringList m_names;
+    PortEntries m_ports;
+    mutable int m_listings = 0;
 };
 
 // Opens once a signal has been emitted on any thread, whether or not the GUI thread has
@@ -92,7 +104,8 @@ struct Rig {
                 return QByteArray::fromHex("555504010100");
             return QByteArray();
         });
-        window = std::make_unique<MainWindow>(std::move(fake), [this] { return ports.list(); });
+        window = std::make_unique<MainWindow>(std::move(fake),
+                                              MainWindow::PortEntryLister([this] { return ports.list(); }));
     }
     ~Rig()
     {
@@ -113,6 +126,22 @@ struct Rig {
         return link->isOpen() && window->rememberedPort() == port
                && showsImage(window->connectImg, QStringLiteral(":/images/connect.png"));
     }
+    // Lets the tick list the ports `count` more times: long enough for anything a listing
+    // would set off to have happened.
+    void waitForListings(int count)
+    {
+        const int until = ports.listings() + count;
+        QTRY_VERIFY_WITH_TIMEOUT(ports.listings() >= until, 5000);
+        QCoreApplication::processEvents();
+    }
+    // With no port remembered or waited for, the tick does not even list the ports: there
+    // is nothing to await but time, a second of ticks.
+    void waitIdle()
+    {
+        const int before = ports.listings();
+        QTest::qWait(1000);
+        QCOMPARE(ports.listings(), before);
+    }
     bool showsNotConnected() const
     {
         return !link->isOpen() && window->rememberedPort().isEmpty()
@@ -131,6 +160,14 @@ private slots:
     void staleLossReportLeavesTheChosenPort();
     void entryPastThePortListShowsTheError();
     void detectionOfAnEarlierChoiceLeavesTheChosenPort();
+    void boardComesBack_data();
+    void boardComesBack();
+    void portThatWillNotOpenYetIsTriedForAboutThreeSeconds_data();
+    void portThatWillNotOpenYetIsTriedForAboutThreeSeconds();
+    void choosingInTheSelectorEndsTheWatch();
+    void onlineRunStoppedByTheLossStaysStopped();
+    void detectionReadsTheFreshReplyOverStaleBytes_data();
+    void detectionReadsTheFreshReplyOverStaleBytes();
 };
 
 // The device failed while it is still listed: the link closed the port and its report
@@ -265,6 +302,185 @@ void TestConnection::detectionOfAnEarlierChoiceLeavesTheChosenPort()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QVERIFY(r.showsConnected(kPortB));
+    QVERIFY(r.requests.isEmpty());
+}
+
+void TestConnection::boardComesBack_data()
+{
+    QTest::addColumn<QString>("serial"); // of the board that is lost; empty: none known
+    QTest::addColumn<QString>("backAs"); // the port it comes back as
+    QTest::addColumn<QString>("backSerial");
+    QTest::addColumn<bool>("reconnects");
+    const QString usb0 = QStringLiteral("/dev/ttyUSB0");
+    const QString usb1 = QStringLiteral("/dev/ttyUSB1");
+    const QString s1 = QStringLiteral("A10K3F2Q");
+    QTest::newRow("same name") << QString() << usb0 << QString() << true;
+    QTest::newRow("same board, same name") << s1 << usb0 << s1 << true;
+    QTest::newRow("same board, another name") << s1 << usb1 << s1 << true;
+    QTest::newRow("another name, nothing to tell") << QString() << usb1 << QString() << false;
+    QTest::newRow("another board, same name") << s1 << usb0 << QStringLiteral("B77") << false;
+}
+
+// The board is pulled and comes back, maybe under another name: it is known by its serial
+// number where the system gives one, else by its name.
+void TestConnection::boardComesBack()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, backAs);
+    QFETCH(QString, backSerial);
+    QFETCH(bool, reconnects);
+    const QString usb0 = QStringLiteral("/dev/ttyUSB0");
+    const PortEntry other{QStringLiteral("/dev/ttyS0"), QString()};
+    Rig r;
+    r.ports.setEntries({other, {usb0, serial}});
+    r.choose(usb0);
+    QVERIFY(r.showsConnected(usb0));
+    QTRY_VERIFY(!r.link->framesOf(proto::CMD_RESET).isEmpty());
+    r.link->clearFrames();
+
+    r.ports.setEntries({other});
+    QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
+    QVERIFY(r.showsNotConnected());
+    r.ports.setEntries({other, {backAs, backSerial}});
+    if (reconnects) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.showsConnected(backAs), 5000);
+        QCOMPARE(r.link->device(), backAs);
+        QVERIFY(!r.window->watchingLostPort());
+        QCOMPARE(r.window->serialComboBox->currentText(), backAs);
+        QTRY_VERIFY(!r.link->framesOf(proto::CMD_RESET).isEmpty());
+        QCOMPARE(r.link->framesOf(proto::CMD_READ_VER).size(), 1);
+    } else {
+        // Past the second after which a port listed all along is taken back.
+        r.waitForListings(8);
+        QVERIFY(r.showsNotConnected());
+        QVERIFY(r.window->watchingLostPort());
+        QVERIFY(r.link->frames().isEmpty());
+    }
+    QVERIFY(r.requests.isEmpty());
+}
+
+void TestConnection::portThatWillNotOpenYetIsTriedForAboutThreeSeconds_data()
+{
+    QTest::addColumn<int>("failures"); // -1: it never opens
+    QTest::newRow("opens at the third try") << 2;
+    QTest::newRow("never opens") << -1;
+}
+
+// A port that has just appeared is opened up to its users a moment later: the window tries
+// again at each listing for about 3 s, then gives up with the usual box, once.
+void TestConnection::portThatWillNotOpenYetIsTriedForAboutThreeSeconds()
+{
+    QFETCH(int, failures);
+    Rig r;
+    r.ports.set({kPortA});
+    r.choose(kPortA);
+    QVERIFY(r.showsConnected(kPortA));
+    r.ports.set({});
+    QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
+    r.link->failOpenings(failures);
+    const int attemptsBefore = r.link->openAttempts();
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    r.ports.set({kPortA});
+    if (failures > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.showsConnected(kPortA), 5000);
+        QCOMPARE(r.link->openAttempts() - attemptsBefore, failures + 1);
+        QVERIFY(r.requests.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(r.requests.size(), 1, 10000);
+    QVERIFY(sinceBack.elapsed() >= 3000);
+    QCOMPARE(r.requests[0].title, en("serial_erro"));
+    QVERIFY(r.requests[0].text.contains(QLatin1String("Permission denied")));
+    QVERIFY(!r.window->watchingLostPort());
+    const int attempts = r.link->openAttempts();
+    QVERIFY(attempts - attemptsBefore >= 2);
+    r.waitIdle();
+    QCOMPARE(r.link->openAttempts(), attempts);
+    QCOMPARE(r.requests.size(), 1);
+    QVERIFY(r.showsNotConnected());
+}
+
+// The user's choice in the selector while the port is away, even of another port, is the
+// last word: the lost port is no longer waited for.
+void TestConnection::choosingInTheSelectorEndsTheWatch()
+{
+    Rig r;
+    r.ports.set({kPortA, kPortB});
+    r.choose(kPortA);
+    r.ports.set({kPortB});
+    QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
+    r.choose(kPortB);
+    QVERIFY(!r.window->watchingLostPort());
+    QVERIFY(r.showsConnected(kPortB));
+    r.choose(en("disconnect"));
+    r.ports.set({kPortA, kPortB});
+    r.waitIdle();
+    QVERIFY(r.showsNotConnected());
+    QVERIFY(r.requests.isEmpty());
+}
+
+// The port is lost during a looping run and comes back while the pass still plays: the run
+// ends with its "disconnect_to_stop" box after the frame under way, nothing of it reaches
+// the arm again, and the port is opened only then.
+void TestConnection::onlineRunStoppedByTheLossStaysStopped()
+{
+    Rig r;
+    MainWindow &w = *r.window;
+    r.ports.set({kPortA});
+    r.choose(kPortA);
+    QTRY_VERIFY(!r.link->framesOf(proto::CMD_RESET).isEmpty());
+    groups::addFrames(w, {400, 400, 400, 400, 400, 400});
+    w.checkBox->setChecked(true);
+    r.link->clearFrames();
+    w.Button_Run->click();
+    QTRY_COMPARE(r.link->framesOf(groups::kMove).size(), 1);
+
+    r.ports.set({});
+    QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
+    QVERIFY(w.isRunningOnline());
+    r.ports.set({kPortA});
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isRunningOnline(), 5000);
+    // The pass is still finishing its frame: the port waits for it.
+    QVERIFY(!r.link->isOpen());
+    QVERIFY(groups::showsPlay(w));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        shown::informationCount(r.requests, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.showsConnected(kPortA), 5000);
+    QTRY_VERIFY(!r.link->framesOf(proto::CMD_RESET).isEmpty());
+    r.waitForListings(3);
+    QCOMPARE(r.link->framesOf(groups::kMove).size(), 1);
+    QVERIFY(!w.isRunningOnline());
+    QCOMPARE(r.requests.size(), 1);
+}
+
+void TestConnection::detectionReadsTheFreshReplyOverStaleBytes_data()
+{
+    QTest::addColumn<QByteArray>("stale");
+    // A port closed before its reply came: a download acknowledgement, then a version
+    // reply of the other servo type; byte 4 of the two is the second header's 0x55.
+    QTest::newRow("acknowledgement and version reply left over")
+        << QByteArray::fromHex("55550219555504010201");
+    QTest::newRow("version reply of bus servos left over") << QByteArray::fromHex("555504010201");
+    QTest::newRow("start-up chatter") << QByteArray("boot 2.1\r\nready\r\n");
+}
+
+// Bytes wait on the line when the port opens; the controller itself has PWM servos. The
+// detection must take its type from the answer to its own question, so the arm reset
+// applies the PWM ranges and not bus positions.
+void TestConnection::detectionReadsTheFreshReplyOverStaleBytes()
+{
+    QFETCH(QByteArray, stale);
+    Rig r;
+    r.ports.set({kPortA});
+    r.link->inject(stale);
+    simrig::Recorder<bool> verdicts(r.window.get(), &MainWindow::versionReadSignal);
+
+    r.choose(kPortA);
+    QTRY_VERIFY_WITH_TIMEOUT(verdicts.size() > 0, 5000);
+    QVERIFY(verdicts.last());
+    QCOMPARE(r.window->currentServoType(), 1);
+    QTRY_COMPARE(r.window->slider_servo2->maximum(), 2500);
     QVERIFY(r.requests.isEmpty());
 }
 

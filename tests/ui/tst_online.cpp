@@ -1,11 +1,18 @@
 // The online run through the window over a recording link: start refusals, one pass,
-// the loop, stopping, a start behind a download, and a port lost during a pass.
+// the loop, stopping, a start behind a download, a port lost during a pass, the speed
+// override, and Escape as the stop key.
 #include "groupsupport.h"
 #include "recorder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 using namespace groups;
 
@@ -29,6 +36,12 @@ private slots:
     void tableEmptiedDuringALoopEndsTheRun();
     void longestDurationHoldsThePass();
     void openDurationEditorOutlivesTheProgramsChanges();
+    void speedBoxStartsAtOwnPace();
+    void speedScalesEachFrame_data();
+    void speedScalesEachFrame();
+    void speedChangeHoldsFromTheNextFrame();
+    void escapeStopsWhatTheArmPlays_data();
+    void escapeStopsWhatTheArmPlays();
 };
 
 namespace {
@@ -71,6 +84,48 @@ void expectOneEndBox(WindowHarness &h)
     drainWorker(h);
     QCOMPARE(overBoxes(h), 1);
 }
+
+// When each whole-frame move reached the link, in milliseconds on the steady clock, seen on
+// the thread that wrote it.
+class MoveTimes
+{
+public:
+    explicit MoveTimes(FakeLink &link)
+        : m_link(link)
+    {
+        link.setWriteObserver([this](const QByteArray &frame) {
+            if (frame.size() == 25 && quint8(frame.at(3)) == kMove) {
+                using namespace std::chrono;
+                const double ms =
+                    duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_ms.push_back(ms);
+            }
+        });
+    }
+    ~MoveTimes() { m_link.setWriteObserver({}); }
+    MoveTimes(const MoveTimes &) = delete;
+    MoveTimes &operator=(const MoveTimes &) = delete;
+
+    // Milliseconds from move `from` to move `to`.
+    double between(int from, int to) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ms.at(size_t(to)) - m_ms.at(size_t(from));
+    }
+
+private:
+    FakeLink &m_link;
+    mutable std::mutex m_mutex;
+    std::vector<double> m_ms;
+};
+
+// Each move falls due at the scaled durations of all before it, counted from the pass's
+// start, when the first move goes out; it is never sent before that. Times are therefore
+// checked from the first move, not between neighbours: a move sent late is followed by a
+// shorter gap, as the schedule catches up. The tolerance covers a first move written a
+// little after the pass read the clock.
+constexpr double kEarly = 10.0;
 
 } // namespace
 
@@ -419,6 +474,174 @@ void TestOnline::openDurationEditorOutlivesTheProgramsChanges()
     QVERIFY2(played.join(' ').contains(QLatin1String("60 60 25 60")), qPrintable(played.join(' ')));
     w.Button_Run->click();
     expectOneEndBox(h);
+}
+
+void TestOnline::speedBoxStartsAtOwnPace()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    QSpinBox *speed = w.spinBox_speed;
+    QCOMPARE(speed->value(), 100);
+    QCOMPARE(speed->minimum(), 10);
+    QCOMPARE(speed->maximum(), 400);
+    QCOMPARE(speed->singleStep(), 10);
+    QCOMPARE(speed->text(), QStringLiteral("Speed 100 %"));
+    w.lanComboBox->setCurrentIndex(0);
+    QCOMPARE(speed->text(), QStringLiteral("速度 100 %"));
+    w.lanComboBox->setCurrentIndex(1);
+    QCOMPARE(speed->text(), en("speed") + QStringLiteral(" 100 %"));
+    // Laid out wide enough for its text at the top of its range, in both languages.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int language : {0, 1}) {
+        w.lanComboBox->setCurrentIndex(language);
+        QTRY_VERIFY2(speed->width() >= speed->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(speed->width()).arg(speed->sizeHint().width())));
+    }
+}
+
+void TestOnline::speedScalesEachFrame_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QList<int>>("moves");
+    QTest::newRow("half speed") << 50 << QList<int>{1200, 400, 1200};
+    QTest::newRow("twice as fast") << 200 << QList<int>{300, 100, 300};
+}
+
+// Each move carries the scaled time and the next follows after it; the list, its total and
+// the frames themselves keep their own durations.
+void TestOnline::speedScalesEachFrame()
+{
+    QFETCH(int, speed);
+    QFETCH(QList<int>, moves);
+    const QList<int> own{600, 200, 600};
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    prepareRun(h, own);
+    const QString total = w.label_TotalTime->text();
+    w.spinBox_speed->setValue(speed);
+    MoveTimes times(*h.link);
+
+    w.Button_Run->click();
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 10000);
+    QCOMPARE(moveDurations(*h.link), moves);
+    QVERIFY2(times.between(0, 1) >= moves[0] - kEarly, qPrintable(QString::number(times.between(0, 1))));
+    QVERIFY2(times.between(0, 2) >= moves[0] + moves[1] - kEarly,
+             qPrintable(QString::number(times.between(0, 2))));
+    // Nearer the scaled time than the frames' own: halfway between is the bound.
+    const double scaledSum = moves[0] + moves[1];
+    const double ownSum = own[0] + own[1];
+    QVERIFY2(times.between(0, 2) < scaledSum + std::abs(ownSum - scaledSum) / 2,
+             qPrintable(QString::number(times.between(0, 2))));
+
+    QCOMPARE(w.label_TotalTime->text(), total);
+    for (int row = 0; row < own.size(); ++row) {
+        QCOMPARE(w.actions().at(row).duration, qint64(own[row]));
+        QCOMPARE(w.tableWidget->item(row, 2)->text(), QString::number(own[row]));
+    }
+}
+
+// The speed is changed while the first frame plays: that frame keeps its time, and the
+// frames after it go at the new speed.
+void TestOnline::speedChangeHoldsFromTheNextFrame()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    prepareRun(h, {400, 400, 400});
+    MoveTimes times(*h.link);
+
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    w.spinBox_speed->setValue(400);
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    QCOMPARE(moveDurations(*h.link), (QList<int>{400, 100, 100}));
+    QVERIFY(times.between(0, 1) >= 400 - kEarly);
+    QVERIFY(times.between(0, 2) >= 500 - kEarly);
+    // At the frames' own pace the third move would follow 800 ms after the first.
+    QVERIFY2(times.between(0, 2) < 650, qPrintable(QString::number(times.between(0, 2))));
+}
+
+void TestOnline::escapeStopsWhatTheArmPlays_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("idle window") << "window" << true << false << true;
+    QTest::newRow("online run") << "window" << true << true << true;
+    QTest::newRow("text entry has the focus") << "time entry" << true << false << true;
+    QTest::newRow("slot list has the focus") << "slot box" << true << true << true;
+    QTest::newRow("speed box has the focus") << "speed box" << true << true << true;
+    QTest::newRow("servo number box has the focus") << "servo box" << true << false << true;
+    QTest::newRow("without a port") << "window" << false << false << false;
+    QTest::newRow("duration editor open") << "duration editor" << true << true << false;
+    QTest::newRow("slot list open") << "open list" << true << true << false;
+}
+
+// Escape stops the arm from anywhere in the window: the online run after its current frame,
+// and the controller by its stop command. An open editor or list takes the key first.
+void TestOnline::escapeStopsWhatTheArmPlays()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, connected);
+    QFETCH(bool, running);
+    QFETCH(bool, stops);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (connected)
+        h.connectWithServoType(1);
+    addFrames(w, {300, 300});
+    w.checkBox->setChecked(true);
+    h.link->clearFrames();
+    if (running) {
+        w.Button_Run->click();
+        QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    }
+
+    QWidget *target = &w;
+    QComboBox *slotBox = w.comboBox_action;
+    if (where == QLatin1String("time entry")) {
+        target = w.lineEdit_time;
+    } else if (where == QLatin1String("slot box")) {
+        target = slotBox;
+    } else if (where == QLatin1String("speed box")) {
+        target = w.spinBox_speed;
+    } else if (where == QLatin1String("servo box")) {
+        target = w.findChild<QAbstractSpinBox *>(QStringLiteral("doubleSpinBox_servo1"));
+        QVERIFY(target);
+    } else if (where == QLatin1String("duration editor")) {
+        w.tableWidget->editItem(w.tableWidget->item(1, 2));
+        target = w.tableWidget->indexWidget(w.tableWidget->model()->index(1, 2));
+        QVERIFY(qobject_cast<QLineEdit *>(target));
+    } else if (where == QLatin1String("open list")) {
+        slotBox->showPopup();
+        QTRY_VERIFY(slotBox->view()->isVisible());
+        target = slotBox->view();
+    }
+    QTest::keyClick(target, Qt::Key_Escape);
+
+    if (where == QLatin1String("duration editor"))
+        QTRY_VERIFY(!w.tableWidget->indexWidget(w.tableWidget->model()->index(1, 2)));
+    if (where == QLatin1String("open list"))
+        QTRY_VERIFY(!slotBox->view()->isVisible());
+    QCOMPARE(h.link->framesOf(kStopStored).size(), stops ? 1 : 0);
+    QCOMPARE(w.isRunningOnline(), running && !stops);
+    QCOMPARE(showsPlay(w), !running || stops);
+    QVERIFY(!w.toast()->isShow);
+    QVERIFY(h.requests.isEmpty());
+    if (!running)
+        return;
+    if (stops) {
+        // The run ends after the frame under way, as after the run button's stop.
+        expectOneEndBox(h);
+        QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    } else {
+        // The run goes on into its next frame.
+        QTRY_VERIFY(h.link->framesOf(kMove).size() >= 2);
+        QVERIFY(w.isRunningOnline());
+    }
 }
 
 QTEST_MAIN(TestOnline)

@@ -32,6 +32,27 @@ bool validId(int id)
     return id >= 1 && id <= ArmBoard::kServoCount;
 }
 
+// "ID5 asked 65535, took 2500 (range 500 to 2500)"
+QString adjusted(int id, int asked, int took, const QString &range)
+{
+    return QStringLiteral("ID%1 asked %2, took %3 (%4)").arg(id).arg(asked).arg(took).arg(range);
+}
+
+int deviationWithin(int id, int asked, QStringList *note)
+{
+    const int took = std::clamp(asked, -ArmBoard::kDeviationLimit, ArmBoard::kDeviationLimit);
+    if (took != asked)
+        *note << adjusted(id, asked, took, QStringLiteral("deviation range ±%1").arg(ArmBoard::kDeviationLimit));
+    return took;
+}
+
+// A position of `from` servo units as the same angle in `to` units.
+int convertedPosition(int id, int position, int from, int to)
+{
+    const armpose::Range r = armpose::rangeOf(id, to);
+    return std::clamp(armpose::positionOf(armpose::angleOf(position, from), to), r.low, r.high);
+}
+
 } // namespace
 
 ArmBoard::Positions ArmBoard::homePose(int servoType)
@@ -78,9 +99,37 @@ void ArmBoard::halt(qint64 nowUs)
     stopPlaying();
 }
 
-ArmBoard::Outcome ArmBoard::acknowledged(quint8 command, const QString &problem)
+int ArmBoard::withinRange(int id, int position, QStringList *note) const
 {
-    return {problem.isEmpty() ? ack(command) : QByteArray(), problem};
+    const armpose::Range r = armpose::rangeOf(id, m_servoType);
+    const int took = std::clamp(position, r.low, r.high);
+    if (took != position)
+        *note << adjusted(id, position, took, QStringLiteral("range %1 to %2").arg(r.low).arg(r.high));
+    return took;
+}
+
+void ArmBoard::setServoType(int type)
+{
+    const int from = m_servoType;
+    m_servoType = type;
+    if (armpose::angleOf(1500, from) == armpose::angleOf(1500, type))
+        return; // the same units
+    const auto convert = [&](Positions &p) {
+        for (int i = 0; i < kServoCount; ++i)
+            p[size_t(i)] = convertedPosition(i + 1, p[size_t(i)], from, type);
+    };
+    for (int i = 0; i < kServoCount; ++i) {
+        Motion &m = m_motion[size_t(i)];
+        m.from = convertedPosition(i + 1, m.from, from, type);
+        m.to = convertedPosition(i + 1, m.to, from, type);
+    }
+    for (StoredGroup &g : m_slots) {
+        for (Frame &f : g.frames)
+            convert(f.positions);
+    }
+    for (Frame &f : m_play.frames)
+        convert(f.positions);
+    m_jogAim.reset();
 }
 
 ArmBoard::Positions ArmBoard::positions(qint64 nowUs) const
@@ -155,6 +204,14 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
     const quint8 command = quint8(frame.at(3));
     const QByteArray params = frame.mid(kHeaderSize);
     const int n = params.size();
+    QStringList note;
+    // A frame carried out, with its reply and whatever it did other than asked; a refused
+    // one is not answered.
+    const auto taken = [&](const QString &problem, const QByteArray &reply = {}) {
+        if (!problem.isEmpty())
+            return Outcome{{}, problem};
+        return Outcome{reply, {}, note.join(QStringLiteral("; "))};
+    };
     auto noParams = [&](auto &&action) -> Outcome {
         if (n != 0)
             return {{}, wrongLength(n, 0)};
@@ -188,32 +245,25 @@ ArmBoard::Outcome ArmBoard::handle(const QByteArray &frame, qint64 nowUs)
             return Outcome{};
         });
     case MultiServoMove:
-        return {{}, multiServoMove(params, nowUs)};
+        return taken(multiServoMove(params, nowUs, &note));
     case XyzControl:
         if (n != 3)
             return {{}, wrongLength(n, 3)};
         return {{}, {}, jogStep(params, nowUs)};
     case GroupRun:
-        return {{}, groupRun(params, nowUs)};
-    case DeviationSet: {
-        if (n != 2)
-            return {{}, wrongLength(n, 2)};
-        const int id = quint8(params.at(0));
-        if (!validId(id))
-            return {{}, QStringLiteral("no servo %1").arg(id)};
-        m_deviations[id - 1] = signedByte(params.at(1));
-        return {};
-    }
+        return taken(groupRun(params, nowUs, &note));
+    case DeviationSet:
+        return taken(deviationSet(params, &note));
     case DeviationStore:
-        return acknowledged(DeviationStore, deviationStore(params));
+        return taken(deviationStore(params, &note), ack(DeviationStore));
     case GroupDownload:
-        return acknowledged(GroupDownload, groupDownload(params));
+        return taken(groupDownload(params, &note), ack(GroupDownload));
     default:
         return {{}, QStringLiteral("unknown command %1").arg(command)};
     }
 }
 
-QString ArmBoard::multiServoMove(const QByteArray &params, qint64 nowUs)
+QString ArmBoard::multiServoMove(const QByteArray &params, qint64 nowUs, QStringList *note)
 {
     const int n = params.size();
     if (n == 0) {
@@ -237,7 +287,7 @@ QString ArmBoard::multiServoMove(const QByteArray &params, qint64 nowUs)
         freeze(nowUs);
     for (int k = 0; k < count; ++k) {
         const int id = quint8(params.at(3 + 3 * k));
-        moveServo(id - 1, u16(params, 4 + 3 * k), timeMs, nowUs);
+        moveServo(id - 1, withinRange(id, u16(params, 4 + 3 * k), note), timeMs, nowUs);
     }
     return {};
 }
@@ -266,7 +316,18 @@ QString ArmBoard::jogStep(const QByteArray &params, qint64 nowUs)
     return {};
 }
 
-QString ArmBoard::deviationStore(const QByteArray &params)
+QString ArmBoard::deviationSet(const QByteArray &params, QStringList *note)
+{
+    if (params.size() != 2)
+        return wrongLength(params.size(), 2);
+    const int id = quint8(params.at(0));
+    if (!validId(id))
+        return QStringLiteral("no servo %1").arg(id);
+    m_deviations[id - 1] = deviationWithin(id, signedByte(params.at(1)), note);
+    return {};
+}
+
+QString ArmBoard::deviationStore(const QByteArray &params, QStringList *note)
 {
     if (params.size() != 2 * kServoCount)
         return wrongLength(params.size(), 2 * kServoCount);
@@ -277,11 +338,11 @@ QString ArmBoard::deviationStore(const QByteArray &params)
                 .arg(quint8(params.at(2 * i)));
     }
     for (int i = 0; i < kServoCount; ++i)
-        m_deviations[i] = signedByte(params.at(2 * i + 1));
+        m_deviations[i] = deviationWithin(i + 1, signedByte(params.at(2 * i + 1)), note);
     return {};
 }
 
-QString ArmBoard::groupDownload(const QByteArray &params)
+QString ArmBoard::groupDownload(const QByteArray &params, QStringList *note)
 {
     // slot, count, index, servo count 6, time lo/hi, then (ID, pos lo/hi) for ID 1..6
     constexpr int kSize = 6 + 3 * kServoCount;
@@ -302,8 +363,10 @@ QString ArmBoard::groupDownload(const QByteArray &params)
         const int id = quint8(params.at(6 + 3 * i));
         if (id != i + 1)
             return QStringLiteral("stored frame position %1 names servo %2").arg(i + 1).arg(id);
-        frame.positions[i] = u16(params, 7 + 3 * i);
     }
+    // Stored as the servos will take them.
+    for (int i = 0; i < kServoCount; ++i)
+        frame.positions[i] = withinRange(i + 1, u16(params, 7 + 3 * i), note);
 
     StoredGroup &group = m_slots[slot];
     // A download starts over at index 0; a different count also means a new group.
@@ -313,7 +376,7 @@ QString ArmBoard::groupDownload(const QByteArray &params)
     return {};
 }
 
-QString ArmBoard::groupRun(const QByteArray &params, qint64 nowUs)
+QString ArmBoard::groupRun(const QByteArray &params, qint64 nowUs, QStringList *note)
 {
     // slot, then how many times to play it (16 bit; 0 plays until stopped)
     if (params.size() != 3)
@@ -323,8 +386,10 @@ QString ArmBoard::groupRun(const QByteArray &params, qint64 nowUs)
         return QStringLiteral("no slot %1").arg(slot);
     const QVector<Frame> frames = m_slots[slot].frames.values().toVector();
     if (frames.isEmpty()) {
+        // A well-formed request of a board that holds nothing there: it plays nothing.
         stopPlaying();
-        return QStringLiteral("slot %1 is empty").arg(slot);
+        *note << QStringLiteral("slot %1 is empty: nothing to play").arg(slot);
+        return {};
     }
     m_play = Playback{slot, frames, 0, u16(params, 1), nowUs};
     advance(nowUs);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <array>
@@ -23,6 +24,7 @@ public:
     static constexpr int kServoCount = 6;
     static constexpr int kSlotCount = 255;
     static constexpr int kResetMoveMs = 1000;
+    static constexpr int kDeviationLimit = 100; // a deviation trims at most this far either way
 
     using Positions = std::array<int, kServoCount>;
     using Deviations = std::array<int, kServoCount>;
@@ -82,7 +84,9 @@ public:
     // Moves a playing group on to `nowUs`; call before looking at the state.
     void advance(qint64 nowUs);
 
-    void setServoType(int type) { m_servoType = type; }
+    // Another kind of servo fitted under the arm as it stands: the positions, the targets
+    // and the stored groups are carried over into the new type's units, so the pose stays.
+    void setServoType(int type);
     int servoType() const { return m_servoType; }
 
     Positions positions(qint64 nowUs) const;
@@ -122,13 +126,17 @@ private:
     void stopPlaying() { m_play = Playback{}; }
     // Stops a playing group where its servos are now.
     void halt(qint64 nowUs);
-    // The acknowledgement of `command` when it was carried out (no problem), else silence.
-    static Outcome acknowledged(quint8 command, const QString &problem);
 
-    QString multiServoMove(const QByteArray &params, qint64 nowUs);
-    QString groupDownload(const QByteArray &params);
-    QString groupRun(const QByteArray &params, qint64 nowUs);
-    QString deviationStore(const QByteArray &params);
+    // Each returns the problem that refuses the frame (empty when taken) and adds to `note`
+    // what was carried out other than asked.
+    QString multiServoMove(const QByteArray &params, qint64 nowUs, QStringList *note);
+    QString groupDownload(const QByteArray &params, QStringList *note);
+    QString groupRun(const QByteArray &params, qint64 nowUs, QStringList *note);
+    QString deviationStore(const QByteArray &params, QStringList *note);
+    QString deviationSet(const QByteArray &params, QStringList *note);
+    // The position servo `id` takes when asked for `position`: a servo stops at the ends
+    // of its range.
+    int withinRange(int id, int position, QStringList *note) const;
     QString jogStep(const QByteArray &params, qint64 nowUs);
 
     int m_servoType;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -27,6 +28,9 @@ constexpr int kFloodChunk = 512;
 // How long the thread leaves a master that reports hang-up alone before looking again.
 constexpr int kHangupBackoffMs = 20;
 constexpr int kVanishWaitMs = 2000;
+// Flood bytes reach the monitor gathered over this long, with the first few of them shown.
+constexpr qint64 kFloodReportUs = 100 * 1000;
+constexpr int kFloodBytesShown = 16;
 
 void closeFd(int &fd)
 {
@@ -77,6 +81,16 @@ struct ArmSim::Private {
         return f(board, now);
     }
     void readIncoming(qint64 now);
+    bool lockLink(QString *error);
+    void unlockLink();
+    // How the board's end of the terminal stands now: hang-up while no host has the port
+    // open, input waiting.
+    short lineState() const;
+    void hostLetGo(qint64 now);
+    void reportFlood(qint64 now, bool force);
+    // Opens the terminal's host end for a moment: to set its line up before any host
+    // comes, and to throw away what a host that left did not read.
+    bool touchPort(bool flushInput, QString *error = nullptr);
     void takeFrames(qint64 now);
     void takeStray(const QByteArray &stray, qint64 now);
     void onFrame(const QByteArray &frame, qint64 now);
@@ -111,13 +125,19 @@ struct ArmSim::Private {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     ArmBoard board;
-    QList<ReceivedFrame> frames;
-    QByteArray garbage;
+    QList<ReceivedFrame> frames; // kept only with Options::keepHistory
+    QByteArray garbage;          // likewise
+    int framesSeen = 0;          // since the last clearFrames()
     bool vanished = false;
+    bool hostPresent = false;
+    bool hostLeaving = false; // what a host that left sent and was due is being dealt with
 
     // The thread's own (and start()'s, before the thread exists).
     int master = -1;
-    int keptSlave = -1;
+    int linkLock = -1;
+    QByteArray floodShown;
+    qint64 floodBytes = 0;
+    qint64 floodSinceUs = 0;
     FrameSplitter splitter;
     qint64 lastRxUs = 0;
     std::deque<Pending> pending;
@@ -203,25 +223,11 @@ bool ArmSim::Private::openDevice(QString *error)
     }
     device = QFile::decodeName(name);
 
-    // Held for the simulator's whole life: while one slave is open the master never
-    // reports hang-up, whatever the host does with its own port.
-    keptSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (keptSlave < 0) {
-        *error = errnoText("open slave");
+    // No end of the terminal is held here but the board's: a host that closes the port
+    // leaves nobody on it, which the board sees as a hang-up, as a USB serial adapter's
+    // driver drops what arrives while no program has the port open.
+    if (!touchPort(false, error))
         return false;
-    }
-    termios tio{};
-    if (::tcgetattr(keptSlave, &tio) != 0) {
-        *error = errnoText("tcgetattr");
-        return false;
-    }
-    ::cfmakeraw(&tio);
-    ::cfsetispeed(&tio, B9600);
-    ::cfsetospeed(&tio, B9600);
-    if (::tcsetattr(keptSlave, TCSANOW, &tio) != 0) {
-        *error = errnoText("tcsetattr");
-        return false;
-    }
     const int flags = ::fcntl(master, F_GETFL);
     if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) {
         *error = errnoText("fcntl");
@@ -230,8 +236,75 @@ bool ArmSim::Private::openDevice(QString *error)
     return true;
 }
 
+bool ArmSim::Private::touchPort(bool flushInput, QString *error)
+{
+    const int slave = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (slave < 0) {
+        if (error)
+            *error = errnoText("open slave");
+        return false;
+    }
+    bool ok = true;
+    if (flushInput) {
+        ::tcflush(slave, TCIFLUSH);
+    } else {
+        termios tio{};
+        ok = ::tcgetattr(slave, &tio) == 0;
+        if (ok) {
+            ::cfmakeraw(&tio);
+            ::cfsetispeed(&tio, B9600);
+            ::cfsetospeed(&tio, B9600);
+            ok = ::tcsetattr(slave, TCSANOW, &tio) == 0;
+        }
+        if (!ok && error)
+            *error = errnoText("terminal settings");
+    }
+    ::close(slave);
+    return ok;
+}
+
+short ArmSim::Private::lineState() const
+{
+    pollfd p{master, POLLIN, 0};
+    if (master < 0 || ::poll(&p, 1, 0) < 0)
+        return POLLHUP;
+    return p.revents;
+}
+
+// The link's name is held by a lock on a file beside it for as long as the link serves:
+// a second simulator cannot take the name of a live one, while a link that a dead one
+// left behind is free to be replaced.
+bool ArmSim::Private::lockLink(QString *error)
+{
+    const QString lockPath = options.linkPath + QStringLiteral(".lock");
+    linkLock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (linkLock < 0) {
+        *error = errnoText("lock file");
+        return false;
+    }
+    if (::flock(linkLock, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        *error = busy ? QStringLiteral("%1 is in use by another simulated arm that is still running")
+                            .arg(options.linkPath)
+                      : errnoText("lock");
+        closeFd(linkLock);
+        return false;
+    }
+    return true;
+}
+
+void ArmSim::Private::unlockLink()
+{
+    if (linkLock < 0)
+        return;
+    ::unlink(QFile::encodeName(options.linkPath + QStringLiteral(".lock")).constData());
+    closeFd(linkLock);
+}
+
 bool ArmSim::Private::makeLink(QString *error)
 {
+    if (!lockLink(error))
+        return false;
     const QByteArray link = QFile::encodeName(options.linkPath);
     struct stat st{};
     if (::lstat(link.constData(), &st) == 0) {
@@ -258,12 +331,12 @@ void ArmSim::Private::removeLink()
     if (linkMade && linkTarget(options.linkPath) == device)
         ::unlink(QFile::encodeName(options.linkPath).constData());
     linkMade = false;
+    unlockLink();
 }
 
 void ArmSim::Private::closeDevice()
 {
     closeFd(master);
-    closeFd(keptSlave);
 }
 
 // Everything start() acquired, whether or not it got that far.
@@ -286,7 +359,6 @@ void ArmSim::Private::wake()
 
 void ArmSim::Private::run()
 {
-    bool hangupBackoff = false;
     while (!stopping) {
         qint64 now = ArmSim::nowUs();
 
@@ -296,6 +368,24 @@ void ArmSim::Private::run()
             pending.clear();
             std::lock_guard<std::mutex> lock(mutex);
             vanished = true;
+            hostPresent = false;
+            changed.notify_all();
+        }
+
+        const short line = lineState();
+        const bool holds = !(line & (POLLHUP | POLLERR | POLLNVAL));
+        // A host may also come, write and go again between two looks.
+        if (holds != hostPresent || (!holds && (line & POLLIN))) {
+            if (!holds) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    hostLeaving = true;
+                }
+                hostLetGo(now);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            hostPresent = holds;
+            hostLeaving = false;
             changed.notify_all();
         }
 
@@ -303,8 +393,9 @@ void ArmSim::Private::run()
             splitter.dropPartial();
             takeFrames(now);
         }
-        if (master >= 0)
+        if (holds)
             pump(now);
+        reportFlood(now, false);
 
         const bool flooding = ArmFault(fault.load()) == ArmFault::Flood;
         qint64 deadline = -1;
@@ -312,23 +403,26 @@ void ArmSim::Private::run()
             if (t >= 0 && (deadline < 0 || t < deadline))
                 deadline = t;
         };
-        if (master >= 0)
+        if (holds)
             consider(nextByteUs());
         if (splitter.hasPartial())
             consider(lastRxUs + qint64(kPartialFrameTimeoutMs) * 1000);
+        if (floodBytes > 0)
+            consider(floodSinceUs + kFloodReportUs);
         int timeoutMs = -1;
         if (deadline >= 0)
             timeoutMs = int(std::max<qint64>(0, (deadline - now + 999) / 1000));
-        if (hangupBackoff && (timeoutMs < 0 || timeoutMs > kHangupBackoffMs))
+        // A terminal nobody holds reports hang-up without end: look again now and then
+        // for a host that comes.
+        if (master >= 0 && !holds && (timeoutMs < 0 || timeoutMs > kHangupBackoffMs))
             timeoutMs = kHangupBackoffMs;
 
         pollfd fds[2] = {{wakeRead, POLLIN, 0}, {master, 0, 0}};
         nfds_t count = 1;
-        if (master >= 0 && !hangupBackoff) {
+        if (holds) {
             fds[1].events = short(POLLIN | (flooding ? POLLOUT : 0));
             count = 2;
         }
-        hangupBackoff = false;
         const int ready = ::poll(fds, count, timeoutMs);
         if (ready < 0 && errno != EINTR)
             break;
@@ -345,11 +439,37 @@ void ArmSim::Private::run()
         now = ArmSim::nowUs();
         if (fds[1].revents & POLLIN)
             readIncoming(now);
-        else if (fds[1].revents & (POLLHUP | POLLERR))
-            hangupBackoff = true;
-        if ((fds[1].revents & POLLOUT) && ArmFault(fault.load()) == ArmFault::Flood)
+        if ((fds[1].revents & POLLOUT) && !(fds[1].revents & POLLHUP) && ArmFault(fault.load()) == ArmFault::Flood)
             writeFlood();
     }
+    reportFlood(ArmSim::nowUs(), true);
+}
+
+// What the host sent before it closed the port still counts; a frame it did not finish,
+// the replies still to go and whatever it left unread are gone with it.
+void ArmSim::Private::hostLetGo(qint64 now)
+{
+    char buf[kReadChunk];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0) {
+        lastRxUs = now;
+        splitter.feed(QByteArray(buf, int(n)));
+        takeFrames(now);
+    }
+    const QByteArray cut = splitter.takeAll();
+    if (!cut.isEmpty()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (options.keepHistory)
+                garbage.append(cut);
+        }
+        tell(Traffic::Stray, now, cut, {}, QStringLiteral("the host closed the port before the frame's end"));
+    }
+    while (!pending.empty())
+        finishReply(now);
+    lineFreeUs = now;
+    touchPort(true);
+    reportFlood(now, true);
 }
 
 void ArmSim::Private::readIncoming(qint64 now)
@@ -377,7 +497,7 @@ void ArmSim::Private::takeStray(const QByteArray &stray, qint64 now)
 {
     if (stray.isEmpty())
         return;
-    {
+    if (options.keepHistory) {
         std::lock_guard<std::mutex> lock(mutex);
         garbage.append(stray);
     }
@@ -411,7 +531,9 @@ void ArmSim::Private::onFrame(const QByteArray &frame, qint64 now)
     logLine(received);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        frames.append(received);
+        if (options.keepHistory)
+            frames.append(received);
+        ++framesSeen;
     }
     changed.notify_all();
     tell(Traffic::Received, now, frame, outcome.problem, outcome.note);
@@ -466,7 +588,29 @@ void ArmSim::Private::writeFlood()
     if (ArmFault(fault.load()) != ArmFault::Flood)
         return;
     const QByteArray chunk = strayBytes(kFloodChunk, rng) + QByteArray::fromHex("5555");
-    [[maybe_unused]] const ssize_t n = ::write(master, chunk.constData(), size_t(chunk.size()));
+    const ssize_t n = ::write(master, chunk.constData(), size_t(chunk.size()));
+    if (n <= 0)
+        return;
+    const qint64 now = ArmSim::nowUs();
+    if (floodBytes == 0)
+        floodSinceUs = now;
+    if (floodShown.size() < kFloodBytesShown)
+        floodShown += chunk.left(std::min<int>(int(n), kFloodBytesShown - floodShown.size()));
+    floodBytes += n;
+}
+
+void ArmSim::Private::reportFlood(qint64 now, bool force)
+{
+    if (floodBytes == 0 || (!force && now - floodSinceUs < kFloodReportUs))
+        return;
+    const QString note = QStringLiteral("%1 flood bytes%2")
+                             .arg(floodBytes)
+                             .arg(floodBytes > floodShown.size()
+                                      ? QStringLiteral(", the first %1 shown").arg(floodShown.size())
+                                      : QString());
+    tell(Traffic::Flood, now, floodShown, {}, note);
+    floodShown.clear();
+    floodBytes = 0;
 }
 
 void ArmSim::Private::logLine(const ReceivedFrame &f)
@@ -476,6 +620,8 @@ void ArmSim::Private::logLine(const ReceivedFrame &f)
     QByteArray line = QByteArray::number(f.usec) + ' ' + f.bytes.toHex(' ').toUpper();
     if (!f.problem.isEmpty())
         line += " # " + f.problem.toUtf8();
+    else if (!f.note.isEmpty())
+        line += " ! " + f.note.toUtf8();
     line += '\n';
     if (log.isOpen()) {
         log.write(line);
@@ -543,6 +689,13 @@ void ArmSim::vanish()
     d->changed.wait_for(lock, std::chrono::milliseconds(kVanishWaitMs), [&] { return d->vanished; });
 }
 
+bool ArmSim::waitForHost(bool connected, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return d->hostPresent == connected && !d->hostLeaving; });
+}
+
 bool ArmSim::isVanished() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -560,13 +713,14 @@ void ArmSim::clearFrames()
     std::lock_guard<std::mutex> lock(d->mutex);
     d->frames.clear();
     d->garbage.clear();
+    d->framesSeen = 0;
 }
 
 bool ArmSim::waitForFrames(int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(d->mutex);
     return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return d->frames.size() >= count; });
+                               [&] { return d->framesSeen >= count; });
 }
 
 QByteArray ArmSim::garbageReceived() const

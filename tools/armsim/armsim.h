@@ -17,10 +17,15 @@
 // thread.
 //
 // Received frames can be logged to a file, one line each:
-//   <steady-clock microseconds> <frame bytes as two-digit hex, space separated>[ # <problem>]
+//   <steady-clock microseconds> <frame bytes as two-digit hex, space separated>[ # <problem>][ ! <note>]
 // where "# <problem>" follows a frame that the board refused (unknown command, wrong
 // parameter count, servo ID or slot out of range); such frames change nothing and get
-// no reply.
+// no reply. "! <note>" follows a frame that was carried out other than asked: a position
+// beyond the servo's range held at its end, a jog out of reach, an empty slot run.
+//
+// Like a USB serial adapter, the line keeps nothing for a host that is not there: while
+// no host has the port open, replies are dropped, and when a host closes the port, a
+// frame it had not finished and whatever it had not read are thrown away.
 class ArmSim
 {
 public:
@@ -29,6 +34,9 @@ public:
         QString linkPath; // a symbolic link to the device, made at start, removed at the end
         QString logPath;  // the frame log; none when empty
         bool echo = false; // also write each log line to standard error
+        // Keep every received frame and stray byte for frames() and garbageReceived(); a
+        // long-running simulator that nobody asks turns this off.
+        bool keepHistory = true;
     };
     using Fault = ArmFault;
     struct ReceivedFrame {
@@ -38,10 +46,11 @@ public:
         QString note;     // a frame taken but not carried out (a jog out of reach)
     };
 
-    // What went over the line, one item per received frame, per reply sent and per run of
-    // received bytes that were not part of any frame.
+    // What went over the line, one item per received frame, per reply sent, per run of
+    // received bytes that were not part of any frame, and per burst of bytes that the
+    // flood fault sent (its first bytes, the count in the note).
     struct Traffic {
-        enum Kind { Received, Replied, Stray };
+        enum Kind { Received, Replied, Stray, Flood };
         Kind kind = Received;
         qint64 usec = 0; // steady clock: the frame's or reply's last byte, or when the bytes were given up
         QByteArray bytes;
@@ -93,8 +102,14 @@ public:
     void vanish();
     bool isVanished() const;
 
+    // Waits until a host has the port open (`connected`) or none has and what the last one
+    // left behind has been dealt with; the board notices a host within a few milliseconds
+    // of its opening or closing the port.
+    bool waitForHost(bool connected, int timeoutMs) const;
+
     QList<ReceivedFrame> frames() const;
     void clearFrames();
+    // Counts frames since the last clearFrames(), kept or not.
     bool waitForFrames(int count, int timeoutMs) const;
     // Received bytes that were not part of any frame.
     QByteArray garbageReceived() const;

@@ -127,10 +127,17 @@ TrafficText describeTraffic(const ArmSim::Traffic &t)
 {
     using Kind = ArmSim::Traffic::Kind;
     TrafficText text;
-    text.direction = t.kind == Kind::Replied ? QStringLiteral("arm → host") : QStringLiteral("host → arm");
+    const bool fromArm = t.kind == Kind::Replied || t.kind == Kind::Flood;
+    text.direction = fromArm ? QStringLiteral("arm → host") : QStringLiteral("host → arm");
+    if (t.kind == Kind::Flood) {
+        text.command = QStringLiteral("flood bytes");
+        text.parameters = t.note;
+        text.remark = QStringLiteral("the flood fault's bytes, no frame");
+        return text;
+    }
     if (t.kind == Kind::Stray) {
         text.command = QStringLiteral("broken bytes");
-        text.remark = QStringLiteral("not part of any frame");
+        text.remark = t.note.isEmpty() ? QStringLiteral("not part of any frame") : t.note;
         return text;
     }
     if (!armwire::isWholeFrame(t.bytes)) {

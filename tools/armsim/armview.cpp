@@ -71,10 +71,13 @@ void drawJoint(QPainter &p, const QPointF &at)
     p.drawEllipse(at, kJointRadius / 3, kJointRadius / 3);
 }
 
-// Two jaws either side of the hand's axis, `gap` apart, their ends at the gripper point.
-void drawJaws(QPainter &p, const QPointF &tip, const QPointF &along, double gap)
+// Two jaws either side of the hand's axis, `gap` apart, their ends at the gripper point;
+// `along` is the hand's direction, shortened by as much as the view foreshortens it, and
+// `across` the unit vector across it. Jaws seen end-on are not drawn.
+void drawJaws(QPainter &p, const QPointF &tip, const QPointF &along, const QPointF &across, double gap)
 {
-    const QPointF across = normalOf(along);
+    if (std::hypot(along.x(), along.y()) * kJawLength < kJawWidth)
+        return;
     const QPointF palm = tip - along * kJawLength;
     const double half = std::max(gap, kJawWidth) / 2;
     p.setPen(QPen(kHandColour, kJawWidth, Qt::SolidLine, Qt::RoundCap));
@@ -97,8 +100,10 @@ void drawPanel(QPainter &p, const QRectF &panel, const QString &title)
 void drawSideView(QPainter &p, const QRectF &panel, const Pose &pose)
 {
     drawPanel(p, panel, ArmView::tr("Side"));
-    const QRectF world(-kReach * 0.8, -30, kReach * 1.9, kShoulderHeight + kReach + 60);
+    const QRectF world = armsketch::sideViewWorld();
     p.save();
+    // A pose below the table is cut at the panel's edge rather than drawn over its neighbour.
+    p.setClipRect(panel.adjusted(1, 1, -1, -1));
     p.setTransform(fit(world, panel.adjusted(10, 22, -10, -10)), true);
 
     p.setPen(QPen(kTable, 3));
@@ -112,7 +117,8 @@ void drawSideView(QPainter &p, const QRectF &panel, const Pose &pose)
     const QPointF along = direction(pose.handPitch);
     drawLink(p, pose.wristAt, pose.tipAt - along * kJawLength, kHandColour);
     // Jaws that open across the arm's plane show edge-on from the side.
-    drawJaws(p, pose.tipAt, along, pose.opening * kJawGap * std::abs(std::cos(radians(pose.rotation))));
+    drawJaws(p, pose.tipAt, along, normalOf(along),
+             pose.opening * kJawGap * std::abs(std::cos(radians(pose.rotation))));
     for (const QPointF &joint : {pose.shoulderAt, pose.elbowAt, pose.wristAt})
         drawJoint(p, joint);
     p.restore();
@@ -123,6 +129,7 @@ void drawTopView(QPainter &p, const QRectF &panel, const Pose &pose)
     drawPanel(p, panel, ArmView::tr("From above"));
     const QRectF world(-kReach - 40, -kReach - 10, 2 * kReach + 80, 2 * kReach + 40);
     p.save();
+    p.setClipRect(panel.adjusted(1, 1, -1, -1));
     p.setTransform(fit(world, panel.adjusted(10, 22, -10, -10)), true);
 
     p.setPen(QPen(kFrame, 2, Qt::DashLine));
@@ -147,8 +154,9 @@ void drawTopView(QPainter &p, const QRectF &panel, const Pose &pose)
     drawLink(p, above(pose.shoulderAt), above(pose.elbowAt), kUpperLink);
     drawLink(p, above(pose.elbowAt), above(pose.wristAt), kLowerLink);
     drawLink(p, above(pose.wristAt), above(pose.tipAt), kHandColour);
-    const QPointF tip = above(pose.tipAt);
-    drawJaws(p, tip, heading, pose.opening * kJawGap * std::abs(std::sin(radians(pose.rotation))));
+    const armsketch::JawsFromAbove jaws = armsketch::jawsFromAbove(pose);
+    drawJaws(p, jaws.tip, jaws.along, across,
+             pose.opening * kJawGap * std::abs(std::sin(radians(pose.rotation))));
     drawJoint(p, QPointF());
     p.restore();
 
@@ -160,6 +168,20 @@ void drawTopView(QPainter &p, const QRectF &panel, const Pose &pose)
 }
 
 } // namespace
+
+QRectF armsketch::sideViewWorld()
+{
+    const double margin = kLinkWidth + 10;
+    return QRectF(-kReach - margin, -30, 2 * (kReach + margin), kShoulderHeight + kReach + margin + 30);
+}
+
+armsketch::JawsFromAbove armsketch::jawsFromAbove(const Pose &pose)
+{
+    const QPointF heading = direction(-pose.base);
+    // The hand's level part points along the heading when it leans forward and against it
+    // when it reaches back over the top.
+    return {heading * pose.tipAt.x(), heading * std::sin(radians(pose.handPitch))};
+}
 
 ArmView::ArmView(QWidget *parent) : QWidget(parent)
 {

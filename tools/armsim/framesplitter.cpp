@@ -63,3 +63,11 @@ QByteArray FrameSplitter::takeGarbageBeforeFrame()
     out.swap(m_garbage);
     return out;
 }
+
+QByteArray FrameSplitter::takeAll()
+{
+    QByteArray out = m_garbage + m_buffer;
+    m_garbage.clear();
+    m_buffer.clear();
+    return out;
+}

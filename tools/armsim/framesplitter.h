@@ -22,6 +22,10 @@ public:
     // on whatever follows it.
     void dropPartial();
 
+    // Everything not yet given out, garbage and a frame's beginning alike: the line has
+    // gone, and nothing that waits on it will be completed.
+    QByteArray takeAll();
+
     // Garbage set aside since the last call.
     QByteArray takeGarbage();
 

@@ -1,6 +1,7 @@
 // vexlo-armsim: a simulated arm controller on a pseudo-terminal, for working without the
 // arm. It prints "<device>" (or "<device> <link>" with --link) on one line and runs until
-// SIGINT or SIGTERM. SIGUSR1 pulls the cable (see ArmSim::vanish). With --view it also
+// SIGINT, SIGTERM or SIGHUP (its terminal closed), removing its link on the way out. A
+// --link that a running simulator serves is refused. SIGUSR1 pulls the cable (see ArmSim::vanish). With --view it also
 // opens a window that shows the arm moving and what it was told; closing the window turns
 // the simulated arm off.
 //
@@ -45,7 +46,7 @@ bool installSignals()
     struct sigaction sa{};
     sa.sa_handler = onSignal;
     ::sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGUSR1}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
         if (::sigaction(sig, &sa, nullptr) != 0)
             return false;
     }
@@ -133,6 +134,8 @@ int main(int argc, char **argv)
     options.linkPath = parser.value(linkOpt);
     options.logPath = parser.value(logOpt);
     options.echo = parser.isSet(verboseOpt);
+    // Nothing here asks for the frames afterwards: the log and the window have them.
+    options.keepHistory = false;
     ArmFault fault = ArmFault::None;
     if (!armFaultFromName(parser.value(faultOpt), &fault)) {
         err << "--fault takes one of: " << armFaultNames().join(QStringLiteral(", ")) << Qt::endl;

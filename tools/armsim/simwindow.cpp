@@ -6,6 +6,9 @@
 #include "trafficmodel.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +34,10 @@ struct SimWindow::Inbox {
         std::lock_guard<std::mutex> lock(mutex);
         if (!window)
             return;
+        // A window that falls behind a fast stream would never list more than the list
+        // keeps: the oldest go here already, a tenth at a time.
+        if (items.size() >= TrafficModel::kMaxRows + TrafficModel::kMaxRows / 10)
+            items.remove(0, items.size() - TrafficModel::kMaxRows + 1);
         items.append(t);
         // One call on the way at a time; it takes everything that gathered meanwhile.
         if (items.size() == 1)
@@ -78,10 +85,24 @@ SimWindow::SimWindow(ArmSim &sim, QWidget *parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    const int em = fontMetrics().horizontalAdvance(QLatin1Char('m'));
-    const int widths[] = {6, 7, 15, 28, 12};
-    for (int c = 0; c < TrafficModel::Bytes; ++c)
-        m_table->setColumnWidth(c, widths[c] * em);
+    // Each column as wide as its longest usual text: the remark is read in full at the
+    // window's first size; the long parameters and the bytes may run on to the right.
+    const QString samples[] = {
+        QStringLiteral("9999.999"),
+        QStringLiteral("CMD_FULL_ACTION_ERASE"),
+        QStringLiteral("ID6 asked 65535, took 2500 (range 500 to 2500)"),
+        QStringLiteral("host → arm"),
+        QStringLiteral("slot 254, frame 255 of 255, in 65535 ms: ID1 2500, ID2"),
+    };
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    int upToDirection = 0;
+    for (int c = 0; c < TrafficModel::Bytes; ++c) {
+        const int width = metrics.horizontalAdvance(samples[c]) + padding;
+        m_table->setColumnWidth(c, width);
+        if (c <= TrafficModel::Direction)
+            upToDirection += width;
+    }
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(m_status, 1);
@@ -92,6 +113,15 @@ SimWindow::SimWindow(ArmSim &sim, QWidget *parent)
     layout->addWidget(m_view, 3);
     layout->addLayout(controls);
     layout->addWidget(m_table, 2);
+
+    // Opened wide enough for the columns up to the direction, as far as the screen allows
+    // (a window left to size itself would take at most two thirds of a small screen).
+    QSize first = sizeHint().expandedTo(QSize(upToDirection + 2 * layout->contentsMargins().left()
+                                                  + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4,
+                                              0));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size());
+    resize(first);
 
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     m_frameTimer.setInterval(kFrameIntervalMs);

@@ -46,6 +46,7 @@ public:
 
     const TrafficModel *traffic() const { return m_model; }
     const ArmView *armView() const { return m_view; }
+    const QTableView *table() const { return m_table; }
 
 private:
     struct Inbox;

@@ -51,7 +51,7 @@ QVariant TrafficModel::data(const QModelIndex &index, int role) const
         return {};
     const ArmSim::Traffic &t = m_items.at(index.row());
     if (role == Qt::BackgroundRole) {
-        if (t.kind == ArmSim::Traffic::Stray || !t.problem.isEmpty())
+        if (t.kind == ArmSim::Traffic::Stray || t.kind == ArmSim::Traffic::Flood || !t.problem.isEmpty())
             return QBrush(QColor(255, 205, 205));
         if (!t.note.isEmpty())
             return QBrush(QColor(255, 236, 190));

@@ -11,7 +11,9 @@ class TrafficModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { Time, Direction, Command, Parameters, Remark, Bytes, ColumnCount };
+    // The remark comes right after the command, so that a reason is read without scrolling;
+    // the row's colour already tells a reply from a frame received.
+    enum Column { Time, Command, Remark, Direction, Parameters, Bytes, ColumnCount };
     static constexpr int kMaxRows = 100000;
 
     // Times are shown in seconds from `originUs` (steady clock).
