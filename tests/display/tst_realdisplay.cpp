@@ -84,6 +84,8 @@ private:
     bool waitForMainWindow();
     void closeWindow();
     void connectArm();
+    QString writeInFolder(const QString &name, const QByteArray &bytes) const;
+    bool openThroughDialog(const QString &path);
     bool waitForDetection(int first, bool *asked, int timeoutMs = 5000);
     bool openCoordinateTab();
 
@@ -204,6 +206,28 @@ void RealDisplayTest::closeWindow()
     desk->x().keyDown(QStringLiteral("Alt_L"));
     desk->x().tap(QStringLiteral("F4"));
     desk->x().keyUp(QStringLiteral("Alt_L"));
+}
+
+// Writes `bytes` as `name` in the desktop's folder: its path, or none when it failed.
+QString RealDisplayTest::writeInFolder(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = desk->folder() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Opens an action file as a user does: the open button, its path typed into the file
+// dialog, Return, and the main window back with the keyboard.
+bool RealDisplayTest::openThroughDialog(const QString &path)
+{
+    desk->x().click(at(QStringLiteral("Button_OpenActionGroup")));
+    if (!waitForDialog().id)
+        return false;
+    desk->x().type(path);
+    desk->x().tap(QStringLiteral("Return"));
+    return waitForMainWindow();
 }
 
 // Presses the port selector, chooses the simulated arm in the list it opens, and waits for
@@ -404,19 +428,11 @@ void RealDisplayTest::openPlayAndSaveThroughFileDialogs()
                              "    <Time>T200</Time>\n"
                              "  </Table>\n"
                              "</NewDataSet>\n";
-    const QString opened = desk->folder() + QStringLiteral("/group.xml");
-    {
-        QFile file(opened);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(group), qint64(group.size()));
-    }
+    const QString opened = writeInFolder(QStringLiteral("group.xml"), group);
+    QVERIFY(!opened.isEmpty());
     CONNECT_ARM();
 
-    desk->x().click(at(QStringLiteral("Button_OpenActionGroup")));
-    QVERIFY(waitForDialog().id);
-    desk->x().type(opened);
-    desk->x().tap(QStringLiteral("Return"));
-    QVERIFY(waitForMainWindow());
+    QVERIFY(openThroughDialog(opened));
 
     // The online run plays the list as opened, frame by frame.
     const int first = desk->frames().size();
@@ -496,18 +512,10 @@ void RealDisplayTest::durationTypedDuringARunIsKept()
                  "    <Move>#1 P500 #2 P500 #3 P500 #4 P500 #5 P500 #6 P500</Move>\n"
                  "    <Time>T300</Time>\n";
     group += "  </Table>\n</NewDataSet>\n";
-    const QString path = desk->folder() + QStringLiteral("/three.xml");
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(group), qint64(group.size()));
-    }
+    const QString path = writeInFolder(QStringLiteral("three.xml"), group);
+    QVERIFY(!path.isEmpty());
     CONNECT_ARM();
-    desk->x().click(at(QStringLiteral("Button_OpenActionGroup")));
-    QVERIFY(waitForDialog().id);
-    desk->x().type(path);
-    desk->x().tap(QStringLiteral("Return"));
-    QVERIFY(waitForMainWindow());
+    QVERIFY(openThroughDialog(path));
     // The notice of the opening stands over the window for two seconds, where it would take
     // the clicks.
     auto noticeGone = [&] { return desk->programWindows().size() == 1; };
