@@ -65,6 +65,10 @@ MainWindow::~MainWindow()
     // A cell editor still open commits as it is destroyed with the widgets, after the
     // frame list is gone: the table must no longer reach the window by then.
     QObject::disconnect(tableWidget, nullptr, this, nullptr);
+    // An editor closed by the widgets' teardown tells its delegate, which must not reach the
+    // window either.
+    for (int column = 0; column < tableWidget->columnCount(); ++column)
+        QObject::disconnect(tableWidget->itemDelegateForColumn(column), nullptr, this, nullptr);
     // Likewise a number box that has the focus ends its edit as the window is taken down.
     for (SpinBox *box : qAsConst(textServos))
         QObject::disconnect(box, nullptr, this, nullptr);

@@ -622,6 +622,10 @@ QByteArray manyFrames(int count)
 // to speak of (the frames are in its log, when asked for one).
 void TestArmSim::programMemoryStaysFlatOverManyFrames()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer holds freed memory back in its quarantine: the resident size "
+          "grows without any memory being kept");
+#endif
     constexpr int kFrames = 200000;
     constexpr qint64 kAllowedKb = 8 * 1024;
     const QString link = m_dir->filePath(QStringLiteral("busy-arm"));
