@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include <mutex>
+
 static QStringList extraPorts()
 {
     QStringList out;
@@ -18,7 +20,15 @@ static QStringList extraPorts()
 PortEntries availablePorts()
 {
     PortEntries entries;
-    const auto ports = QSerialPortInfo::availablePorts();
+    // The system's list comes from libudev on Linux, which is not safe to enter from two
+    // threads at once: the selector lists on the GUI thread while the tick lists for the
+    // presence check and the watch for a lost port.
+    static std::mutex listing;
+    QList<QSerialPortInfo> ports;
+    {
+        const std::lock_guard<std::mutex> lock(listing);
+        ports = QSerialPortInfo::availablePorts();
+    }
     // As the system names them to its users: "COM3" on Windows (whose device path
     // "\\\\.\\COM3" nobody recognises), the device file elsewhere ("/dev/ttyUSB0",
     // "/dev/cu.usbserial-1410"). QSerialPort opens either form.

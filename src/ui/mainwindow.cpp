@@ -67,8 +67,10 @@ MainWindow::~MainWindow()
     QObject::disconnect(tableWidget, nullptr, this, nullptr);
     // An editor closed by the widgets' teardown tells its delegate, which must not reach the
     // window either.
-    for (int column = 0; column < tableWidget->columnCount(); ++column)
-        QObject::disconnect(tableWidget->itemDelegateForColumn(column), nullptr, this, nullptr);
+    for (int column = 0; column < tableWidget->columnCount(); ++column) {
+        if (QAbstractItemDelegate *delegate = tableWidget->itemDelegateForColumn(column))
+            QObject::disconnect(delegate, nullptr, this, nullptr);
+    }
     // Likewise a number box that has the focus ends its edit as the window is taken down.
     for (SpinBox *box : qAsConst(textServos))
         QObject::disconnect(box, nullptr, this, nullptr);
