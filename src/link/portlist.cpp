@@ -2,19 +2,39 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <mutex>
 
-static QStringList extraPorts()
+// A Windows device name: "COM" and a number, or the "\\.\" device path of any port.
+static bool isWindowsDeviceName(const QString &name)
+{
+    static const QRegularExpression device(QStringLiteral(R"(^(COM[1-9][0-9]{0,2}|\\\\\.\\[^\\/:*?"<>|]+)$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return device.match(name).hasMatch();
+}
+
+QStringList extraPortsFrom(const QString &raw, QChar separator, bool devicesAreFiles)
 {
     QStringList out;
-    const QString raw = qEnvironmentVariable("VEXLO_EXTRA_PORTS");
-    for (const QString &path : raw.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
-        if (QFileInfo::exists(path) && !out.contains(path))
-            out << path;
+    for (const QString &entry : raw.split(separator, Qt::SkipEmptyParts)) {
+        const bool present = devicesAreFiles ? QFileInfo::exists(entry) : isWindowsDeviceName(entry);
+        if (present && !out.contains(entry))
+            out << entry;
     }
     return out;
+}
+
+static QStringList extraPorts()
+{
+#ifdef Q_OS_WIN
+    constexpr bool devicesAreFiles = false;
+#else
+    constexpr bool devicesAreFiles = true;
+#endif
+    return extraPortsFrom(qEnvironmentVariable("VEXLO_EXTRA_PORTS"), QDir::listSeparator(),
+                          devicesAreFiles);
 }
 
 PortEntries availablePorts()

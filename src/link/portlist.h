@@ -24,9 +24,14 @@ PortEntries availablePorts();
 QStringList portNames(const PortEntries &entries);
 
 // Device names of the serial ports present, in the system's order, followed by the
-// existing paths named in VEXLO_EXTRA_PORTS (a pseudo-terminal, a bridge to a network
-// serial server, a bound Bluetooth port), separated by the platform's list separator.
+// devices named in VEXLO_EXTRA_PORTS (a pseudo-terminal, a bridge to a network serial
+// server, a bound Bluetooth port), separated by the platform's list separator.
 QStringList availablePortNames();
 
-// Whether `device` is still present: listed by the system, or an extra path that exists.
+// Whether `device` is still present: listed by the system, or an extra device still there.
 bool isPortPresent(const QString &device);
+
+// The entries of a VEXLO_EXTRA_PORTS value that can be offered, each once, in order. Where
+// devices are files (`devicesAreFiles`), an entry is offered while its file exists. On
+// Windows they are not ("COM5", "\\.\CNCA0"): an entry is offered when it is such a name.
+QStringList extraPortsFrom(const QString &raw, QChar separator, bool devicesAreFiles);

@@ -51,6 +51,33 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     }
 }
 
+bool probeLayout(const Desktop &desk, WindowLayout *layout, QString *error)
+{
+    QProcess probe;
+    probe.setProcessEnvironment(desk.programEnvironment());
+    probe.setWorkingDirectory(desk.folder());
+    probe.start(QStringLiteral(VEXLO_LAYOUTPROBE), QStringList());
+    if (!probe.waitForFinished(20000) || probe.exitCode() != 0) {
+        *error = QStringLiteral("the layout probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError());
+        return false;
+    }
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 6)
+            continue;
+        const QRect r(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+        if (f[0] == "widget")
+            layout->widgets.insert(QString::fromLatin1(f[1]), r);
+        else if (f[0] == "handle")
+            layout->handles.insert(QString::fromLatin1(f[1]), r);
+        else if (f[0] == "tab")
+            layout->tabs.insert(QString::fromLatin1(f[1]), r);
+        else if (f[0] == "cell")
+            layout->cells.insert(QString::fromLatin1(f[1]), r);
+    }
+    return true;
+}
+
 Desktop::Desktop() = default;
 
 Desktop::~Desktop()
@@ -144,8 +171,14 @@ void Desktop::stopArm()
 
 bool Desktop::startProgram()
 {
-    vexlo = launch(QStringLiteral(VEXLO_PROGRAM), {}, programEnvironment());
-    if (!waitUntil([&] { return mainWindowFocused() || vexlo->state() == QProcess::NotRunning; }, kStartMs)
+    return startProgram(QStringLiteral(VEXLO_PROGRAM), {}, programEnvironment(), kStartMs);
+}
+
+bool Desktop::startProgram(const QString &command, const QStringList &args,
+                           const QProcessEnvironment &env, int timeoutMs)
+{
+    vexlo = launch(command, args, env);
+    if (!waitUntil([&] { return mainWindowFocused() || vexlo->state() == QProcess::NotRunning; }, timeoutMs)
         || vexlo->state() == QProcess::NotRunning)
         return fail(QStringLiteral("the window did not open with the focus: ") + QString::fromLocal8Bit(programErrors()));
     return true;

@@ -42,6 +42,10 @@ public:
     void stopArm();
     // Starts the program and waits until its window has the keyboard focus.
     bool startProgram();
+    // The same with another command for the program (the Windows build under Wine), its
+    // environment and the time its window may take to appear.
+    bool startProgram(const QString &command, const QStringList &args,
+                      const QProcessEnvironment &env, int timeoutMs);
     // Ends the processes, the program first.
     void stop();
 
@@ -87,6 +91,17 @@ private:
     std::unique_ptr<QProcess> vexlo;
     QByteArray vexloErrors;
 };
+
+// Where the window's widgets stand (window coordinates) by object name, as the layout
+// probe reports them: the same window laid out on the same kind of display.
+struct WindowLayout {
+    QHash<QString, QRect> widgets;
+    QHash<QString, QRect> handles; // slider handles
+    QHash<QString, QRect> tabs;    // tab bar entries by index
+    QHash<QString, QRect> cells;   // action table cells by "row:column"
+};
+// Runs the layout probe on `desk`'s display. False with a reason in `error`.
+bool probeLayout(const Desktop &desk, WindowLayout *layout, QString *error);
 
 // Polls `done` until it holds or `timeoutMs` pass, letting the event loop run between
 // looks. True when it held.

@@ -106,26 +106,13 @@ void RealDisplayTest::initTestCase()
     }
     Desktop probeDesk;
     QVERIFY2(probeDesk.startDisplay(false), qPrintable(probeDesk.error()));
-    QProcess probe;
-    probe.setProcessEnvironment(probeDesk.programEnvironment());
-    probe.setWorkingDirectory(probeDesk.folder());
-    probe.start(QStringLiteral(VEXLO_LAYOUTPROBE), QStringList());
-    QVERIFY(probe.waitForFinished(20000));
-    QCOMPARE(probe.exitCode(), 0);
-    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() != 6)
-            continue;
-        const QRect r(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
-        if (f[0] == "widget")
-            widgets.insert(QString::fromLatin1(f[1]), r);
-        else if (f[0] == "handle")
-            handles.insert(QString::fromLatin1(f[1]), r);
-        else if (f[0] == "tab")
-            tabs.insert(QString::fromLatin1(f[1]), r);
-        else if (f[0] == "cell")
-            cells.insert(QString::fromLatin1(f[1]), r);
-    }
+    WindowLayout layout;
+    QString error;
+    QVERIFY2(probeLayout(probeDesk, &layout, &error), qPrintable(error));
+    widgets = layout.widgets;
+    handles = layout.handles;
+    tabs = layout.tabs;
+    cells = layout.cells;
     QVERIFY(widgets.contains(QStringLiteral("serialComboBox")));
     QVERIFY(handles.contains(QStringLiteral("slider_servo3")));
     QVERIFY(tabs.contains(QStringLiteral("1")));

@@ -108,7 +108,6 @@ private slots:
     void cleanup() { diag::setSink({}); }
     void opensAPseudoTerminalAndWritesWholeFrames();
     void closedPortWritesNothing();
-    void unopenablePortReportsWhy();
     void readCollectsUntilTheLineFallsQuiet();
     void discardDropsLeftovers();
     void readFailsWhenThePortClosesMeanwhile();
@@ -152,15 +151,6 @@ void TestSerialLink::closedPortWritesNothing()
     link.writeComData(proto::CMD_RESET, {});
     QVERIFY(lines.isEmpty());
     QVERIFY(far.readQuiet(50).isEmpty());
-}
-
-void TestSerialLink::unopenablePortReportsWhy()
-{
-    SerialLink link;
-    QString error;
-    QVERIFY(!link.open(QStringLiteral("/dev/vexlo-no-such-port"), &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!link.isOpen());
 }
 
 void TestSerialLink::readCollectsUntilTheLineFallsQuiet()

@@ -1,0 +1,51 @@
+# What vexlo.exe needs beside it on a Windows machine that has nothing else: Qt's libraries,
+# the platform, style and picture plugins it loads, and the compiler's runtime. Installed
+# with the program, so `cmake --install` and both packages (zip, installer) carry them.
+foreach(module Core Gui Widgets SerialPort)
+  install(FILES $<TARGET_FILE:Qt5::${module}> DESTINATION .)
+endforeach()
+install(FILES $<TARGET_FILE:Qt5::QWindowsIntegrationPlugin> DESTINATION platforms)
+if(TARGET Qt5::QWindowsVistaStylePlugin)
+  install(FILES $<TARGET_FILE:Qt5::QWindowsVistaStylePlugin> DESTINATION styles)
+endif()
+# The window's icon is an .ico; PNG is built into Qt.
+install(FILES $<TARGET_FILE:Qt5::QICOPlugin> DESTINATION imageformats)
+
+if(MINGW)
+  foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+      # The compiler names only its own libraries; the threads library lies with the
+      # system headers of the target.
+      find_file(found_${dll} ${dll} PATH_SUFFIXES lib bin NO_CACHE)
+      set(found "${found_${dll}}")
+    endif()
+    if(NOT EXISTS "${found}")
+      message(FATAL_ERROR "${dll} not found: the program would not start on a clean Windows")
+    endif()
+    install(FILES ${found} DESTINATION .)
+  endforeach()
+endif()
+
+# Packages: `cpack -G ZIP` for the folder, `cpack -G NSIS` for the installer.
+set(CPACK_PACKAGE_NAME Vexlo)
+set(CPACK_PACKAGE_VENDOR Vexlo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Control and programming of a six-servo desktop robot arm")
+set(CPACK_PACKAGE_FILE_NAME vexlo-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Vexlo)
+set(CPACK_PACKAGE_EXECUTABLES vexlo Vexlo)
+set(CPACK_NSIS_DISPLAY_NAME Vexlo)
+set(CPACK_NSIS_PACKAGE_NAME "Vexlo ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALLED_ICON_NAME vexlo.exe)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/images/icon.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/resources/images/icon.ico)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN vexlo.exe)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/packaging/windows-notice.txt)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows-notice.txt DESTINATION . RENAME NOTICE.txt)
+set(CPACK_GENERATOR ZIP NSIS)
+include(CPack)

@@ -1,0 +1,74 @@
+// Which devices the port selector offers beside the system's serial ports, and what an
+// absent port says: the same on every system.
+#include "diag.h"
+#include "portlist.h"
+#include "seriallink.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPortList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { diag::silence(); }
+    void cleanup() { diag::setSink({}); }
+    void extraDevicesOffered_data();
+    void extraDevicesOffered();
+    void unopenablePortReportsWhy();
+};
+
+void TestPortList::extraDevicesOffered_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<bool>("devicesAreFiles");
+    QTest::addColumn<QStringList>("offered");
+
+    // "@" stands for a file that exists, "@gone" for one that does not.
+    QTest::newRow("files: present ones, in order, once") << "@/a:@gone:@/b:@/a" << QChar(':') << true
+                                                        << QStringList{"@/a", "@/b"};
+    QTest::newRow("files: empty entries and value") << "::" << QChar(':') << true << QStringList{};
+    QTest::newRow("files: a Windows name is no file") << "COM5:@/a" << QChar(':') << true
+                                                     << QStringList{"@/a"};
+    QTest::newRow("windows: COM names, once")
+        << "COM5;com12;COM5;COM256" << QChar(';') << false << QStringList{"COM5", "com12", "COM256"};
+    QTest::newRow("windows: device paths") << R"(\\.\CNCA0;\\.\COM17)" << QChar(';') << false
+                                           << QStringList{R"(\\.\CNCA0)", R"(\\.\COM17)"};
+    QTest::newRow("windows: no file, no path, no bare word")
+        << "COM0;COM;C:\\ports\\x;/dev/ttyUSB0;printer;COM5 ;\\\\.\\a/b" << QChar(';') << false
+        << QStringList{};
+}
+
+void TestPortList::extraDevicesOffered()
+{
+    QFETCH(QString, raw);
+    QFETCH(QChar, separator);
+    QFETCH(bool, devicesAreFiles);
+    QFETCH(QStringList, offered);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto inDir = [&](QString text) { return text.replace(QLatin1Char('@'), dir.path()); };
+    QStringList expected;
+    for (const QString &name : offered)
+        expected << inDir(name);
+
+    QCOMPARE(extraPortsFrom(inDir(raw), separator, devicesAreFiles), expected);
+}
+
+void TestPortList::unopenablePortReportsWhy()
+{
+    SerialLink link;
+    QString error;
+    QVERIFY(!link.open(QStringLiteral("/dev/vexlo-no-such-port"), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!link.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TestPortList)
+#include "tst_portlist.moc"
