@@ -4,6 +4,7 @@
 #include "portlist.h"
 #include "seriallink.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,11 +26,13 @@ void TestPortList::extraDevicesOffered_data()
     QTest::addColumn<bool>("devicesAreFiles");
     QTest::addColumn<QStringList>("offered");
 
-    // "@" stands for a file that exists, "@gone" for one that does not.
-    QTest::newRow("files: present ones, in order, once") << "@/a:@gone:@/b:@/a" << QChar(':') << true
+    // "@" stands for the folder of two files that exist, a and b, and "|" for the system's
+    // list separator (a Windows path holds a colon).
+    const QChar sep = QDir::listSeparator();
+    QTest::newRow("files: present ones, in order, once") << "@/a|@/gone|@/b|@/a" << sep << true
                                                         << QStringList{"@/a", "@/b"};
-    QTest::newRow("files: empty entries and value") << "::" << QChar(':') << true << QStringList{};
-    QTest::newRow("files: a Windows name is no file") << "COM5:@/a" << QChar(':') << true
+    QTest::newRow("files: empty entries and value") << "||" << sep << true << QStringList{};
+    QTest::newRow("files: a Windows name is no file") << "COM5|@/a" << sep << true
                                                      << QStringList{"@/a"};
     QTest::newRow("windows: COM names, once")
         << "COM5;com12;COM5;COM256" << QChar(';') << false << QStringList{"COM5", "com12", "COM256"};
@@ -53,7 +56,11 @@ void TestPortList::extraDevicesOffered()
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const auto inDir = [&](QString text) { return text.replace(QLatin1Char('@'), dir.path()); };
+    const auto inDir = [&](QString text) {
+        if (devicesAreFiles)
+            text.replace(QLatin1Char('|'), separator);
+        return text.replace(QLatin1Char('@'), dir.path());
+    };
     QStringList expected;
     for (const QString &name : offered)
         expected << inDir(name);
