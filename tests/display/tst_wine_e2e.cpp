@@ -64,7 +64,7 @@ void WineEndToEnd::initTestCase()
     QString error;
     QVERIFY2(probeLayout(probeDesk, &layout, &error), qPrintable(error));
     QVERIFY(layout.widgets.contains(QStringLiteral("serialComboBox")));
-    QVERIFY(layout.handles.contains(QStringLiteral("slider_servo3")));
+    QVERIFY(layout.widgets.contains(QStringLiteral("slider_servo3")));
 }
 
 void WineEndToEnd::cleanup()
@@ -115,9 +115,11 @@ void WineEndToEnd::choosesComPortDetectsAndMoves()
     QVERIFY2(asked, "choosing the COM port sent no version request to the arm");
     QVERIFY2(detected, "no arm reset followed the controller's answer");
 
-    // A click on servo 3's slider and a key: each change is one one-servo move of ID 3.
+    // A click on servo 3's slider away from its handle (the fonts under Wine shift the
+    // layout a little), then a key: each change is one one-servo move of ID 3.
     const int moved = desk->frames().size();
-    desk->x().click(onScreen(layout.handles.value(QStringLiteral("slider_servo3")).center()));
+    const QRect slider = layout.widgets.value(QStringLiteral("slider_servo3"));
+    desk->x().click(onScreen(QPoint(slider.right() - slider.width() / 8, slider.center().y())));
     desk->x().tap(QStringLiteral("Right"));
     QVERIFY2(waitUntil([&] { return !framesSince(moved).isEmpty(); }, kExchangeMs),
              "moving servo 3's slider sent nothing to the arm");
