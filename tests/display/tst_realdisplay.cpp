@@ -78,6 +78,7 @@ private:
     QPoint at(const QString &widget) const;
     QPoint onScreen(const QPoint &inWindow) const;
     QList<Desktop::Frame> framesSince(int first) const;
+    QList<Desktop::Frame> commandsSince(int first, int command) const;
     XSession::WindowInfo waitForPopup();
     bool waitForPopupGone();
     XSession::WindowInfo waitForDialog();
@@ -160,6 +161,17 @@ QPoint RealDisplayTest::at(const QString &widget) const
 QList<Desktop::Frame> RealDisplayTest::framesSince(int first) const
 {
     return desk->frames().mid(first);
+}
+
+// The frames of `command` the arm received since the first `first`.
+QList<Desktop::Frame> RealDisplayTest::commandsSince(int first, int command) const
+{
+    QList<Desktop::Frame> out;
+    for (const Desktop::Frame &f : framesSince(first)) {
+        if (isCommand(f, command))
+            out << f;
+    }
+    return out;
 }
 
 XSession::WindowInfo RealDisplayTest::waitForPopup()
@@ -335,14 +347,7 @@ void RealDisplayTest::keyHeldJogsAtTickPace()
     QVERIFY(openCoordinateTab());
 
     const int first = desk->frames().size();
-    auto jogs = [&] {
-        QList<Desktop::Frame> out;
-        for (const Desktop::Frame &f : framesSince(first)) {
-            if (isCommand(f, kJog))
-                out << f;
-        }
-        return out;
-    };
+    auto jogs = [&] { return commandsSince(first, kJog); };
     desk->x().keyDown(key);
     // Held well past the keyboard's auto-repeat delay (660 ms on the X server), as a user
     // holds a key: the repeats must neither restart nor hasten the jog.
@@ -577,14 +582,7 @@ void RealDisplayTest::twoKeysHeldJogTogether()
     CONNECT_ARM();
     QVERIFY(openCoordinateTab());
     const int first = desk->frames().size();
-    auto jogs = [&] {
-        QList<Desktop::Frame> out;
-        for (const Desktop::Frame &f : framesSince(first)) {
-            if (isCommand(f, kJog))
-                out << f;
-        }
-        return out;
-    };
+    auto jogs = [&] { return commandsSince(first, kJog); };
     auto sent = [&](const QByteArray &frame) {
         for (const Desktop::Frame &f : jogs()) {
             if (f.bytes == frame)
