@@ -497,12 +497,15 @@ void RealDisplayTest::closeDuringReadEndsAtOnce()
 // passes after Return play the new duration.
 void RealDisplayTest::durationTypedDuringARunIsKept()
 {
-    // Three frames of 300 ms, opened through the file dialog and played in a loop.
+    // Three frames of 600 ms, opened through the file dialog and played in a loop. The
+    // window manager places the notice of the deviations' read where it likes, and it
+    // shows once the pass under way has ended: the pass is long enough for the
+    // double-click on the cell to land well before, even on a busy machine.
     QByteArray group = "<?xml version=\"1.0\" ?>\n<NewDataSet>\n  <Type>BUS Servo</Type>\n  <Table>\n";
     for (int id = 1; id <= 3; ++id)
         group += "    <ID>" + QByteArray::number(id) + "</ID>\n"
                  "    <Move>#1 P500 #2 P500 #3 P500 #4 P500 #5 P500 #6 P500</Move>\n"
-                 "    <Time>T300</Time>\n";
+                 "    <Time>T600</Time>\n";
     group += "  </Table>\n</NewDataSet>\n";
     const QString path = writeInFolder(QStringLiteral("three.xml"), group);
     QVERIFY(!path.isEmpty());
@@ -524,7 +527,7 @@ void RealDisplayTest::durationTypedDuringARunIsKept()
     };
     desk->x().click(at(QStringLiteral("Button_Run")));
     QVERIFY2(waitUntil([&] { return !movesSince(first).isEmpty(); }), "the run sent no frame");
-    QCOMPARE(moveTime(movesSince(first).first()), 300);
+    QCOMPARE(moveTime(movesSince(first).first()), 600);
     // A read of the deviations waits for the pass under way; its notice shows while the
     // user types.
     desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
@@ -564,13 +567,13 @@ void RealDisplayTest::durationTypedDuringARunIsKept()
     const QList<Desktop::Frame> played = movesSince(first);
     for (const Desktop::Frame &f : played.mid(0, played.size() - movesSince(beforeReturn).size()))
         before << QString::number(moveTime(f));
-    QVERIFY2(before.size() >= 7 && before.count(QStringLiteral("300")) == before.size(),
+    QVERIFY2(before.size() >= 7 && before.count(QStringLiteral("600")) == before.size(),
              qPrintable(before.join(' ')));
     QStringList after;
     for (const Desktop::Frame &f : movesSince(beforeReturn))
         after << QString::number(moveTime(f));
-    QVERIFY2(after.join(' ').contains(QLatin1String("300 300 25"))
-                 && after.count(QStringLiteral("300")) + after.count(QStringLiteral("25")) == after.size(),
+    QVERIFY2(after.join(' ').contains(QLatin1String("600 600 25"))
+                 && after.count(QStringLiteral("600")) + after.count(QStringLiteral("25")) == after.size(),
              qPrintable(after.join(' ')));
 }
 
