@@ -497,10 +497,6 @@ void RealDisplayTest::closeDuringReadEndsAtOnce()
 // passes after Return play the new duration.
 void RealDisplayTest::durationTypedDuringARunIsKept()
 {
-    // Now and then the typed duration never reaches its frame here (two runs in about
-    // ten), for a reason not found yet; until it is, the case stands aside and the
-    // offscreen test of the duration editor carries the behaviour.
-    QSKIP("the typed duration is lost now and then for a reason not found yet");
     // Three frames of 600 ms, opened through the file dialog and played in a loop. The
     // window manager places the notice of the deviations' read where it likes, and it
     // shows once the pass under way has ended: the pass is long enough for the
@@ -537,8 +533,7 @@ void RealDisplayTest::durationTypedDuringARunIsKept()
     desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
 
     const QPoint cell = onScreen(cells.value(QStringLiteral("2:2")).center());
-    desk->x().click(cell);
-    desk->x().click(cell);
+    desk->x().doubleClick(cell);
     // Typed once the editor is there, as a user types: after the next mark.
     const int clicked = movesSince(first).size();
     QVERIFY(waitUntil([&] { return movesSince(first).size() > clicked; }));
@@ -635,6 +630,7 @@ void RealDisplayTest::escapeStopsTheRunAndTheArm()
     CONNECT_ARM();
     // Two frames of the time entry's 1000 ms.
     desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().waitForPointerFree();
     desk->x().click(at(QStringLiteral("Button_AddAction")));
     const int first = desk->frames().size();
     const auto count = [&](int command, int size) {
@@ -669,6 +665,7 @@ void RealDisplayTest::slowerRunSetInTheSpeedBox()
 {
     CONNECT_ARM();
     desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().waitForPointerFree();
     desk->x().click(at(QStringLiteral("Button_AddAction")));
     // Into the box, then down five steps of 10 from 100.
     desk->x().click(at(QStringLiteral("spinBox_speed")));

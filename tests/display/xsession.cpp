@@ -1,5 +1,7 @@
 #include "xsession.h"
 
+#include "desktop.h"
+
 #include <QHash>
 
 #include <X11/Xatom.h>
@@ -163,6 +165,29 @@ void XSession::click(QPoint screen, int button)
     moveTo(screen);
     press(button);
     release(button);
+}
+
+void XSession::doubleClick(QPoint screen)
+{
+    click(screen);
+    waitForPointerFree();
+    click(screen);
+}
+
+bool XSession::waitForPointerFree(int timeoutMs) const
+{
+    // Taking the pointer succeeds only when nobody else holds it, frozen or not; it is
+    // given back at once.
+    const Window root = DefaultRootWindow(dpy);
+    return waitUntil([&] {
+        const int grabbed = XGrabPointer(dpy, root, False, 0, GrabModeAsync, GrabModeAsync, None,
+                                         None, CurrentTime);
+        if (grabbed != GrabSuccess)
+            return false;
+        XUngrabPointer(dpy, CurrentTime);
+        sync();
+        return true;
+    }, timeoutMs);
 }
 
 void XSession::keyDown(const QString &key)

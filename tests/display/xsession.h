@@ -40,6 +40,13 @@ public:
     void press(int button = 1);
     void release(int button = 1);
     void click(QPoint screen, int button = 1);
+    // Two clicks that the program takes as a double-click.
+    void doubleClick(QPoint screen);
+    // Waits until no client holds the pointer, at most `timeoutMs`; false when one still
+    // does. The window manager takes each press on a window to focus and raise it and
+    // hands the press on afterwards; a second click sent before it has let go loses its
+    // press and the first click's release on the way.
+    bool waitForPointerFree(int timeoutMs = 2000) const;
     // `key` is a keysym name: "w", "Tab", "space", "Return", "Alt_L", "F4".
     void keyDown(const QString &key);
     void keyUp(const QString &key);
