@@ -24,6 +24,17 @@ if(MINGW)
     if(NOT EXISTS "${found}")
       message(FATAL_ERROR "${dll} not found: the program would not start on a clean Windows")
     endif()
+    # The compiler's runtime comes with its debugging information (libstdc++ is 23 MB with
+    # it, 2 MB without); a user's machine needs none of it.
+    if(CMAKE_STRIP)
+      set(stripped ${CMAKE_BINARY_DIR}/runtime/${dll})
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime)
+      execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${stripped} ${found}
+                      RESULT_VARIABLE strip_result)
+      if(strip_result EQUAL 0)
+        set(found ${stripped})
+      endif()
+    endif()
     install(FILES ${found} DESTINATION .)
   endforeach()
 endif()
