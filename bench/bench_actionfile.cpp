@@ -41,9 +41,8 @@ void BM_ReadXml(benchmark::State &state)
 void BM_ReadXmlFile(benchmark::State &state)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("group.xml"));
-    QString error;
-    if (!dir.isValid() || !actionfile::saveXmlFile(path, makeFrames(int(state.range(0))), 1, &error)) {
+    const QString path = dir.isValid() ? writeFramesFile(dir.path(), int(state.range(0))) : QString();
+    if (path.isEmpty()) {
         state.SkipWithError("cannot write the file");
         return;
     }

@@ -33,10 +33,10 @@ std::unique_ptr<MainWindow> makeWindow()
 QString fileOf(int count)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("group%1.xml").arg(count));
-    if (!QFile::exists(path))
-        actionfile::saveXmlFile(path, makeFrames(count), 1, nullptr);
-    return path;
+    const QString name = QStringLiteral("group%1.xml").arg(count);
+    if (QDir(dir.path()).exists(name))
+        return dir.filePath(name);
+    return writeFramesFile(dir.path(), count, name);
 }
 
 void BM_OpenReplace(benchmark::State &state)

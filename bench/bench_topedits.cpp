@@ -48,8 +48,8 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int runs = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 5;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("group.xml"));
-    if (count < 2 || !actionfile::saveXmlFile(path, makeFrames(count), 1, nullptr)) {
+    const QString path = count > 1 ? writeFramesFile(dir.path(), count) : QString();
+    if (path.isEmpty()) {
         std::fprintf(stderr, "usage: bench_topedits [frames > 1] [runs]; the file could not be written\n");
         return 1;
     }

@@ -61,8 +61,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("group.xml"));
-    if (count <= 0 || !actionfile::saveXmlFile(path, makeFrames(count), 1, nullptr)) {
+    const QString path = count > 0 ? writeFramesFile(dir.path(), count) : QString();
+    if (path.isEmpty()) {
         std::fprintf(stderr, "usage: bench_undo [frames > 0]; the file could not be written\n");
         return 1;
     }

@@ -2,7 +2,11 @@
 
 // The frame lists the action-file and action-table benchmarks measure: varied durations
 // and positions, so neither the text nor the table is made of one repeated row.
+#include "actionfile.h"
 #include "actioninfo.h"
+
+#include <QDir>
+#include <QString>
 
 inline ActionList makeFrames(int count)
 {
@@ -16,4 +20,12 @@ inline ActionList makeFrames(int count)
         frames.append(f);
     }
     return frames;
+}
+
+// An action group of `count` such frames written as a file into `folder`; its path, or an
+// empty text when it could not be written.
+inline QString writeFramesFile(const QDir &folder, int count, const QString &name = QStringLiteral("group.xml"))
+{
+    const QString path = folder.filePath(name);
+    return actionfile::saveXmlFile(path, makeFrames(count), 1, nullptr) ? path : QString();
 }
