@@ -149,7 +149,7 @@ void measureDrags(MainWindow &w, ArmSim &sim, const Options &o, const char *line
             slider->setValue(from + (up ? at : -at));
             ++changes;
         }
-        const double dragMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double dragMs = benchstats::msSince(start);
         const qint64 arrived = arrivalOf(sim, 2, to, 120000);
         const int received = sim.frames().size();
         if (arrived < 0) {

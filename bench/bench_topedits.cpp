@@ -36,7 +36,7 @@ double timed(const std::function<void()> &step)
     const auto start = std::chrono::steady_clock::now();
     step();
     QApplication::processEvents();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return benchstats::msSince(start);
 }
 
 } // namespace

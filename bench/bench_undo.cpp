@@ -48,11 +48,6 @@ long long heapInUse()
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,18 +93,18 @@ int main(int argc, char **argv)
         auto start = std::chrono::steady_clock::now();
         window->openxmlActionFileUpdate(path, false);
         QApplication::processEvents();
-        openMs.push_back(msSince(start));
+        openMs.push_back(benchstats::msSince(start));
         start = std::chrono::steady_clock::now();
         window->undoEdit();
         QApplication::processEvents();
-        undoMs.push_back(msSince(start));
+        undoMs.push_back(benchstats::msSince(start));
         if (run == 0)
             windowBytes = heapInUse() - before;
         const bool undone = window->actions().isEmpty();
         start = std::chrono::steady_clock::now();
         window->redoEdit();
         QApplication::processEvents();
-        redoMs.push_back(msSince(start));
+        redoMs.push_back(benchstats::msSince(start));
         if (!undone || window->actions().size() != count) {
             std::fprintf(stderr, "the window did not undo and redo the opening\n");
             return 1;

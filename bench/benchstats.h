@@ -2,9 +2,16 @@
 
 // The statistics every figure of the benchmarks is given in, computed one way throughout.
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace benchstats {
+
+// Milliseconds of the steady clock since `start`.
+inline double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The middle value, or the mean of the two middle values of an even count; 0 when empty.
 template <typename T>
