@@ -9,6 +9,22 @@
 
 namespace armframes {
 
+// The command bytes the tests look for on the wire.
+namespace cmd {
+constexpr int kReadVersion = 0x01;
+constexpr int kReadDeviation = 0x02;
+constexpr int kMove = 0x03;
+constexpr int kJog = 0x04;
+constexpr int kRunStored = 0x06;
+constexpr int kStopStored = 0x07;
+constexpr int kErase = 0x08;
+constexpr int kTrim = 0x0A;
+constexpr int kStoreDeviations = 0x0B;
+constexpr int kReset = 0x0C;
+constexpr int kReadAngle = 0x0D;
+constexpr int kDownload = 0x19;
+} // namespace cmd
+
 inline QByteArray bytes(std::initializer_list<int> values)
 {
     QByteArray out;
@@ -25,24 +41,24 @@ inline QByteArray frame(int command, std::initializer_list<int> params = {})
 
 inline QByteArray reset()
 {
-    return frame(0x0C);
+    return frame(cmd::kReset);
 }
 
 // One-servo move in the shortest time.
 inline QByteArray move(int id, int position)
 {
-    return bytes({0x55, 0x55, 0x08, 0x03, 1, 0, 0, id, position & 0xFF, position >> 8});
+    return bytes({0x55, 0x55, 0x08, cmd::kMove, 1, 0, 0, id, position & 0xFF, position >> 8});
 }
 
 inline QByteArray emptyMove()
 {
-    return frame(0x03);
+    return frame(cmd::kMove);
 }
 
 // All six servos to `p` in `timeMs`.
 inline QByteArray moveAll(int timeMs, const std::array<int, 6> &p)
 {
-    QByteArray out = bytes({0x55, 0x55, 0x17, 0x03, 6, timeMs & 0xFF, timeMs >> 8});
+    QByteArray out = bytes({0x55, 0x55, 0x17, cmd::kMove, 6, timeMs & 0xFF, timeMs >> 8});
     for (int i = 0; i < 6; ++i)
         out += bytes({i + 1, p[size_t(i)] & 0xFF, p[size_t(i)] >> 8});
     return out;
@@ -56,18 +72,18 @@ inline QByteArray centre(int centre)
 
 inline QByteArray jog(int x, int y, int z)
 {
-    return frame(0x04, {x & 0xFF, y & 0xFF, z & 0xFF});
+    return frame(cmd::kJog, {x & 0xFF, y & 0xFF, z & 0xFF});
 }
 
 inline QByteArray devSet(int id, int byte)
 {
-    return frame(0x0A, {id, byte});
+    return frame(cmd::kTrim, {id, byte});
 }
 
 // Frame `index` of `count` stored in `slot`: all six servos to `p` in `timeMs`.
 inline QByteArray download(int slot, int count, int index, int timeMs, const std::array<int, 6> &p)
 {
-    QByteArray out = bytes({0x55, 0x55, 0x1A, 0x19, slot, count, index, 6, timeMs & 0xFF, timeMs >> 8});
+    QByteArray out = bytes({0x55, 0x55, 0x1A, cmd::kDownload, slot, count, index, 6, timeMs & 0xFF, timeMs >> 8});
     for (int i = 0; i < 6; ++i)
         out += bytes({i + 1, p[size_t(i)] & 0xFF, p[size_t(i)] >> 8});
     return out;
@@ -78,7 +94,7 @@ inline QByteArray download(int slot, int count, int index, int timeMs, const std
 // 22 cuts the reply short or pads it with zero bytes.
 inline QByteArray angleReply(const std::array<int, 6> &p, int size = 22)
 {
-    QByteArray out = bytes({0x55, 0x55, 0x14, 0x0D});
+    QByteArray out = bytes({0x55, 0x55, 0x14, cmd::kReadAngle});
     for (int i = 0; i < 6; ++i)
         out += bytes({i + 1, p[size_t(i)] & 0xFF, p[size_t(i)] >> 8});
     return size > out.size() ? out + QByteArray(size - out.size(), '\0') : out.left(size);
@@ -88,7 +104,7 @@ inline QByteArray angleReply(const std::array<int, 6> &p, int size = 22)
 // its raw byte (bytes 5, 7, ..., 15).
 inline QByteArray deviationReply(const std::array<int, 6> &raw)
 {
-    QByteArray out = bytes({0x55, 0x55, 0x0E, 0x02});
+    QByteArray out = bytes({0x55, 0x55, 0x0E, cmd::kReadDeviation});
     for (int id = 1; id <= 6; ++id)
         out += bytes({id, raw[size_t(id - 1)]});
     return out;

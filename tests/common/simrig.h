@@ -3,6 +3,7 @@
 // A main window on its real serial link whose port selector offers the simulated
 // controller's link (a pseudo-terminal), with every dialog recorded and answered from a
 // script.
+#include "armframes.h"
 #include "armsim.h"
 #include "diag.h"
 #include "dialogs.h"
@@ -48,8 +49,8 @@ inline void loadOnce()
 }
 
 struct SimRig {
-    static constexpr int kReset = 12;
-    static constexpr int kMove = 3;
+    static constexpr int kReset = armframes::cmd::kReset;
+    static constexpr int kMove = armframes::cmd::kMove;
 
     QTemporaryDir dir;
     QString linkPath = dir.filePath(QStringLiteral("arm"));

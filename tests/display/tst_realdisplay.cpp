@@ -26,11 +26,11 @@ bool isCommand(const Desktop::Frame &f, int command)
     return f.bytes.size() >= 4 && quint8(f.bytes.at(3)) == command;
 }
 
-constexpr int kReadVersion = 0x01;
-constexpr int kReadDeviation = 0x02;
-constexpr int kMove = 0x03;
-constexpr int kJog = 0x04;
-constexpr int kStopStored = 0x07;
+using armframes::cmd::kJog;
+using armframes::cmd::kMove;
+using armframes::cmd::kReadDeviation;
+using armframes::cmd::kReadVersion;
+using armframes::cmd::kStopStored;
 
 // The move time of a six-servo move.
 int moveTime(const Desktop::Frame &f)

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kReadVersion = 0x01;
-constexpr int kMove = 0x03;
+using armframes::cmd::kMove;
+using armframes::cmd::kReadVersion;
 // A number no serial device of the machine takes, so the name is the arm's alone.
 const QString kComPort = QStringLiteral("COM42");
 // Wine starts its own services with the first program of a session.

@@ -10,13 +10,13 @@
 
 Q_DECLARE_METATYPE(ArmFault)
 
+using armframes::cmd::kDownload;
 using armframes::u16At;
 using shown::en;
 using simrig::SimRig;
 
 namespace {
 
-constexpr int kDownload = 25;
 
 ArmBoard::Frame boardFrame(const ActionInfo &frame)
 {

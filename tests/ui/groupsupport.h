@@ -13,11 +13,11 @@
 
 namespace groups {
 
-constexpr int kMove = 3;
-constexpr int kRunStored = 6;
-constexpr int kStopStored = 7;
-constexpr int kErase = 8;
-constexpr int kDownload = 25;
+using armframes::cmd::kDownload;
+using armframes::cmd::kErase;
+using armframes::cmd::kMove;
+using armframes::cmd::kRunStored;
+using armframes::cmd::kStopStored;
 
 using shown::en;
 using shown::informationCount;

@@ -16,13 +16,13 @@
 #include <functional>
 
 using armframes::angleReply;
+using armframes::cmd::kMove;
+using armframes::cmd::kReadAngle;
 using armframes::u16At;
 using namespace editor;
 
 namespace {
 
-constexpr int kMove = 3;
-constexpr int kReadAngle = 13;
 
 // The frame made from the sliders in a case has duration 900 and kSliderPose.
 const std::array<int, 6> kSliderPose{{300, 400, 500, 600, 700, 800}};

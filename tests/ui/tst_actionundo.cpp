@@ -14,12 +14,12 @@
 #include <memory>
 
 using armframes::angleReply;
+using armframes::cmd::kMove;
+using armframes::cmd::kReadAngle;
 using namespace editor;
 
 namespace {
 
-constexpr int kMove = 3;
-constexpr int kReadAngle = 13;
 
 // The keys, sent as the user types them to whatever has the focus.
 void undoKey(QWidget *target)

@@ -12,14 +12,14 @@
 #include <mutex>
 
 using namespace armframes;
+using armframes::cmd::kReadDeviation;
+using armframes::cmd::kStoreDeviations;
+using armframes::cmd::kTrim;
 using Six = std::array<int, 6>;
 Q_DECLARE_METATYPE(Six)
 
 namespace {
 
-const int kReadDeviations = 2;
-const int kStoreDeviations = 11;
-const int kTrim = 10;
 
 DevSlider *devSlider(MainWindow &w, int id)
 {
@@ -173,7 +173,7 @@ void TestDeviation::read()
     setDeviations(w, before);
     a.h.link->clearFrames();
     a.h.link->inject(leftover);
-    a.h.link->setReplier(answer(kReadDeviations, reply));
+    a.h.link->setReplier(answer(kReadDeviation, reply));
     // The trims must be out before the outcome is shown.
     QList<QByteArray> trimsAtOutcome;
     bool outcome = !ok;
@@ -191,7 +191,7 @@ void TestDeviation::read()
     QCOMPARE(trimsAtOutcome, trims);
     QCOMPARE(toastText(w), _translate("en", ok ? "read_offset_ok" : "read_offset_error"));
     QCOMPARE(deviations(w), after);
-    QCOMPARE(a.h.link->framesOf(kReadDeviations), QList<QByteArray>{bytes({0x55, 0x55, 2, 2})});
+    QCOMPARE(a.h.link->framesOf(kReadDeviation), QList<QByteArray>{bytes({0x55, 0x55, 2, 2})});
     QCOMPARE(a.h.link->framesOf(kTrim), trims);
     for (int id = 1; id <= 6; ++id)
         QCOMPARE(devLabel(w, id)->text(), QString::number(after[size_t(id - 1)]));

@@ -10,10 +10,10 @@
 #include <QTabWidget>
 
 using namespace armframes;
+using armframes::cmd::kJog;
 
 namespace {
 
-const int kJog = 4;
 
 QAbstractButton *button(MainWindow &w, const QString &name)
 {
