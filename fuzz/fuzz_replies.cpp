@@ -44,20 +44,81 @@ void checkSplitter(const QByteArray &input)
     }
 }
 
+// Whether the input holds, at `at`, a whole frame of `command` at least `minSize` bytes
+// long: a header, a length byte whose frame fits in the input, the command byte.
+bool replyFrameAt(const QByteArray &input, int at, int command, int minSize)
+{
+    if (!isHeaderAt(input, at) || at + 3 >= input.size())
+        return false;
+    const int size = quint8(input[at + 2]) + 2;
+    return size >= minSize && at + size <= input.size() && quint8(input[at + 3]) == command;
+}
+
+// Whether the input holds a frame of `command`, long enough, from whose first byte the
+// reader's positions give exactly `read`.
+template <typename Value, typename ValuesAt>
+bool comesFromAFrame(const QByteArray &input, int command, int minSize, ValuesAt valuesAt,
+                     const Value &read)
+{
+    for (int at = 0; at < input.size(); ++at) {
+        if (replyFrameAt(input, at, command, minSize) && valuesAt(input, at) == read)
+            return true;
+    }
+    return false;
+}
+
+// Whether the splitter finds a frame of `command` that is long enough: then a reader must
+// answer.
+bool splitterFindsReply(const QByteArray &input, int command, int minSize)
+{
+    for (const QByteArray &frame : proto::getCmdList(input)) {
+        if (frame.size() >= minSize && quint8(frame[3]) == command)
+            return true;
+    }
+    return false;
+}
+
+int versionAt(const QByteArray &input, int at)
+{
+    return quint8(input[at + 4]);
+}
+
+proto::SixValues deviationsAt(const QByteArray &input, int at)
+{
+    proto::SixValues raw;
+    for (int i = 0; i < 6; ++i)
+        raw[size_t(i)] = quint8(input[at + 5 + 2 * i]);
+    return raw;
+}
+
+proto::Positions anglesAt(const QByteArray &input, int at)
+{
+    proto::Positions pos;
+    for (int i = 0; i < 6; ++i) {
+        const int p = at + 5 + 3 * i;
+        pos[size_t(i)] = quint8(input[p]) | quint8(input[p + 1]) << 8;
+    }
+    return pos;
+}
+
+// A reader answers exactly when the input holds its reply frame, and every value it gives
+// comes from a frame of the request's command present in the input, never from noise.
 void checkReaders(const QByteArray &input)
 {
-    const int n = input.size();
     const auto version = proto::readVersionReply(input);
-    FUZZ_CHECK(version.has_value() == (n >= 6), "a version reply needs six bytes");
+    FUZZ_CHECK(version.has_value() == splitterFindsReply(input, proto::CMD_READ_VER, 6),
+               "a version reply is a frame of command 1 of at least six bytes");
     if (version)
-        FUZZ_CHECK(*version == quint8(input[4]), "the servo type is byte 4");
+        FUZZ_CHECK(comesFromAFrame(input, proto::CMD_READ_VER, 6, versionAt, *version),
+                   "the servo type is byte 4 of a version frame in the input");
 
     const auto deviations = proto::readDeviationReply(input);
-    FUZZ_CHECK(deviations.has_value() == (n >= 16), "a deviation reply needs 16 bytes");
+    FUZZ_CHECK(deviations.has_value() == splitterFindsReply(input, proto::CMD_READ_DEV, 16),
+               "a deviation reply is a frame of command 2 of at least 16 bytes");
     if (deviations) {
-        for (int i = 0; i < 6; ++i) {
-            const int raw = (*deviations)[size_t(i)];
-            FUZZ_CHECK(raw == quint8(input[5 + 2 * i]), "deviation i is byte 5 + 2i");
+        FUZZ_CHECK(comesFromAFrame(input, proto::CMD_READ_DEV, 16, deviationsAt, *deviations),
+                   "deviation i is byte 5 + 2i of a deviation frame in the input");
+        for (int raw : *deviations) {
             const int value = proto::unsigned_to_signed(raw);
             FUZZ_CHECK(value >= -128 && value <= 127, "a deviation is a signed byte");
             FUZZ_CHECK(proto::to_signed_byte(value) == raw, "the signed byte goes back whole");
@@ -65,14 +126,11 @@ void checkReaders(const QByteArray &input)
     }
 
     const auto angles = proto::readAngleReply(input);
-    FUZZ_CHECK(angles.has_value() == (n >= 22), "an angle reply needs 22 bytes");
-    if (angles) {
-        for (int i = 0; i < 6; ++i) {
-            const int at = 5 + 3 * i;
-            FUZZ_CHECK((*angles)[size_t(i)] == (quint8(input[at]) | quint8(input[at + 1]) << 8),
-                       "position i is the 16-bit value at 5 + 3i, low byte first");
-        }
-    }
+    FUZZ_CHECK(angles.has_value() == splitterFindsReply(input, proto::CMD_READ_ANGLE, 22),
+               "an angle reply is a frame of command 13 of at least 22 bytes");
+    if (angles)
+        FUZZ_CHECK(comesFromAFrame(input, proto::CMD_READ_ANGLE, 22, anglesAt, *angles),
+                   "position i is the 16-bit value at 5 + 3i of an angle frame in the input");
 
     bool ack = false;
     for (const QByteArray &frame : proto::getCmdList(input))

@@ -152,31 +152,46 @@ static int byteAt(const QByteArray &data, int i)
     return quint8(data[i]);
 }
 
-std::optional<int> readVersionReply(const QByteArray &reply)
+// The answer to `command` among the bytes of one read. Taking bytes at fixed places of the
+// read itself would turn noise ahead of the answer, or a reply left over from an earlier
+// exchange, into values that are then shown and sent back to the arm.
+static std::optional<QByteArray> replyFrame(const QByteArray &read, int command, int minSize)
 {
-    if (reply.size() < 6)
-        return std::nullopt;
-    return byteAt(reply, 4);
+    for (const QByteArray &frame : getCmdList(read)) {
+        if (frame.size() >= minSize && byteAt(frame, 3) == command)
+            return frame;
+    }
+    return std::nullopt;
 }
 
-std::optional<SixValues> readDeviationReply(const QByteArray &reply)
+std::optional<int> readVersionReply(const QByteArray &read)
 {
-    if (reply.size() < 16)
+    const std::optional<QByteArray> frame = replyFrame(read, CMD_READ_VER, 6);
+    if (!frame)
+        return std::nullopt;
+    return byteAt(*frame, 4);
+}
+
+std::optional<SixValues> readDeviationReply(const QByteArray &read)
+{
+    const std::optional<QByteArray> frame = replyFrame(read, CMD_READ_DEV, 16);
+    if (!frame)
         return std::nullopt;
     SixValues raw;
     for (int i = 0; i < kServoCount; ++i)
-        raw[size_t(i)] = byteAt(reply, 5 + 2 * i);
+        raw[size_t(i)] = byteAt(*frame, 5 + 2 * i);
     return raw;
 }
 
-std::optional<Positions> readAngleReply(const QByteArray &reply)
+std::optional<Positions> readAngleReply(const QByteArray &read)
 {
-    if (reply.size() < 22)
+    const std::optional<QByteArray> frame = replyFrame(read, CMD_READ_ANGLE, 22);
+    if (!frame)
         return std::nullopt;
     Positions pos;
     for (int i = 0; i < kServoCount; ++i) {
         const int at = 5 + 3 * i;
-        pos[size_t(i)] = byteAt(reply, at) | (byteAt(reply, at + 1) << 8);
+        pos[size_t(i)] = byteAt(*frame, at) | (byteAt(*frame, at + 1) << 8);
     }
     return pos;
 }

@@ -67,10 +67,13 @@ Params deviationStore(const SixValues &deviations);
 Params downloadFrame(int slot, qint64 count, qint64 index, qint64 durationMs,
                      const Positions &positions);
 
-// Reply readers: fixed byte offsets of one read, header and length not checked.
-std::optional<int> readVersionReply(const QByteArray &reply);        // >= 6 bytes, byte 4
-std::optional<SixValues> readDeviationReply(const QByteArray &reply); // >= 16 bytes, raw bytes 5,7..15
-std::optional<Positions> readAngleReply(const QByteArray &reply);     // >= 22 bytes, u16 at 5,8..20
+// Reply readers over the bytes of one read. The reply is the first whole frame (as
+// getCmdList finds them) that carries the request's command byte and is long enough for
+// its layout; the byte positions count from that frame's first byte. Noise around it and
+// frames of other commands are passed over; a read without such a frame is no reply.
+std::optional<int> readVersionReply(const QByteArray &read);        // frame >= 6 bytes, byte 4
+std::optional<SixValues> readDeviationReply(const QByteArray &read); // frame >= 16 bytes, raw bytes 5,7..15
+std::optional<Positions> readAngleReply(const QByteArray &read);     // frame >= 22 bytes, u16 at 5,8..20
 bool hasEraseAck(const QByteArray &reply); // a 4-byte frame whose command byte is 8
 
 } // namespace proto

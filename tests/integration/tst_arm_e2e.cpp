@@ -5,6 +5,7 @@
 #include "controlorientionview.h"
 #include "controlbutton.h"
 #include "devslider.h"
+#include "recorder.h"
 #include "simrig.h"
 #include "toasttip.h"
 
@@ -49,6 +50,7 @@ private slots:
     void jogReachesTheArm_data();
     void jogReachesTheArm();
     void deviationsStoredAndReadBack();
+    void repliesAreReadThroughNoise();
 };
 
 void TestArmE2E::initTestCase()
@@ -199,6 +201,71 @@ void TestArmE2E::deviationsStoredAndReadBack()
     QCOMPARE(rig.sent(), QList<QByteArray>{bytes({0x55, 0x55, 0x02, 0x02})});
     QCOMPARE(w.slider_deviation2->value(), -5);
     QCOMPARE(w.slider_deviation6->value(), 100);
+    QCOMPARE(rig.problems(), QStringList());
+}
+
+// A board that sends a few stray bytes ahead of every reply: the window reads each reply
+// from its frame, so it takes the board's servo type, deviations and positions. A read that
+// holds no reply frame at all changes no slider and sends the arm no trim.
+void TestArmE2E::repliesAreReadThroughNoise()
+{
+    const int kWaitMs = 5000 * simrig::kSlowdown;
+    SimRig rig(1, false);
+    rig.startSimulator(1, ArmFault::GarbageBefore);
+    MainWindow &w = *rig.window;
+    QVERIFY(rig.connect());
+    QCOMPARE(w.currentServoType(), 1);
+    QCOMPARE(w.slider_servo2->maximum(), 2500);
+
+    // The board holds deviations the sliders do not show.
+    DevSlider *const dev[] = {w.slider_deviation1, w.slider_deviation2, w.slider_deviation3,
+                              w.slider_deviation4, w.slider_deviation5, w.slider_deviation6};
+    const ArmBoard::Deviations held{-7, 0, 30, -100, 5, 100};
+    for (int i = 0; i < 6; ++i)
+        dev[i]->setValue(held[size_t(i)]);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sim->deviations(), held, kWaitMs);
+    for (DevSlider *slider : dev) {
+        const QSignalBlocker quiet(slider);
+        slider->setValue(0);
+    }
+    rig.sim->clearFrames();
+    w.Button_ReadDeviation->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.toast()->tipLabel->text(), _translate("en", "read_offset_ok"), kWaitMs);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(dev[i]->value(), held[size_t(i)]);
+    // Each slider the read moved sends the board its own value back, nothing else.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(cmd::kTrim), 5, kWaitMs);
+    QCOMPARE(rig.sim->deviations(), held);
+
+    // The angles, once the arm stands still after the reset.
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.sim->snapshot().moving, kWaitMs);
+    const ArmBoard::Positions standing = rig.sim->positions();
+    w.lineEdit_time->setText(QStringLiteral("800"));
+    w.readAngle();
+    QTRY_COMPARE_WITH_TIMEOUT(w.actions().size(), 1, kWaitMs);
+    QCOMPARE(w.actions().at(0).servoPos, standing);
+
+    // Only noise in place of the replies.
+    rig.sim->setFault(ArmFault::GarbageInstead);
+    rig.sim->clearFrames();
+    simrig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
+    w.Button_ReadDeviation->click();
+    QTRY_COMPARE_WITH_TIMEOUT(reads.size(), 1, kWaitMs);
+    QCOMPARE(reads.last(), false);
+    QCOMPARE(w.toast()->tipLabel->text(), _translate("en", "read_offset_error"));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(dev[i]->value(), held[size_t(i)]);
+    simrig::Recorder<QList<int>> angles(&w, &MainWindow::read_change_signal, MainWindow::READ_ANGLE);
+    w.readAngle();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(cmd::kReadAngle), 1, kWaitMs);
+    // A read of the deviations queued behind the angles' has reported once the angles' has.
+    w.Button_ReadDeviation->click();
+    QTRY_COMPARE_WITH_TIMEOUT(reads.size(), 2, kWaitMs);
+    QCOMPARE(angles.size(), 0);
+    QCOMPARE(w.actions().size(), 1);
+    QCOMPARE(rig.sent(), (QList<QByteArray>{frame(cmd::kReadDeviation), frame(cmd::kReadAngle),
+                                            frame(cmd::kReadDeviation)}));
+    QCOMPARE(rig.sim->deviations(), held);
     QCOMPARE(rig.problems(), QStringList());
 }
 

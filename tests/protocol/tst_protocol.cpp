@@ -1,10 +1,15 @@
+#include "armfault.h"
 #include "armframes.h"
 #include "protocol.h"
 
 #include <QtTest>
 
+#include <random>
+
 using armframes::bytes;
 using namespace proto;
+
+Q_DECLARE_METATYPE(SixValues)
 
 class TestProtocol : public QObject
 {
@@ -19,7 +24,12 @@ private slots:
     void signedBytes();
     void splitter_data();
     void splitter();
-    void replies();
+    void versionReply_data();
+    void versionReply();
+    void deviationReply_data();
+    void deviationReply();
+    void angleReply_data();
+    void angleReply();
     void eraseAck_data();
     void eraseAck();
 };
@@ -143,26 +153,100 @@ void TestProtocol::splitter()
     QCOMPARE(getCmdList(data), frames);
 }
 
-void TestProtocol::replies()
+namespace {
+
+// Stray bytes as the simulated board's garbage-before fault sends them (never 0x55), chosen
+// so that a reader counting from the first byte read takes them for values.
+const QByteArray kJunk = bytes({0x13, 0xA0, 0x02, 0x07, 0xFE, 0x01, 0x81, 0x33, 0x00, 0x64, 0xC8,
+                                0x19, 0x02, 0x9C, 0x05, 0x6E, 0x0D, 0xF0, 0x04, 0x2A, 0x77, 0x10});
+
+// 4096 bytes, a whole read under the simulated board's flood fault, starting mid-burst:
+// noise with a frame header every 514 bytes whose length and command are noise too.
+QByteArray floodRead()
 {
-    // Version: five bytes are no reply; of six, byte 4 whatever the rest.
-    QVERIFY(!readVersionReply(bytes({0x55, 0x55, 0x04, 0x01, 0x02})));
-    QCOMPARE(*readVersionReply(bytes({0, 0, 0, 0, 2, 0})), 2);
+    std::mt19937 rng(20260);
+    QByteArray line;
+    while (line.size() < 5000)
+        line += floodChunk(rng);
+    return line.mid(300, 4096);
+}
 
-    // Deviations: raw bytes at 5, 7, ..., 15 of at least 16.
-    const QByteArray dev = bytes({0x55, 0x55, 0x0E, 0x02, 1, 251, 2, 100, 3, 156, 4, 0, 5, 128, 6, 7});
-    QVERIFY(!readDeviationReply(dev.left(15)));
-    const SixValues raw = *readDeviationReply(dev);
-    QCOMPARE(raw, (SixValues{251, 100, 156, 0, 128, 7}));
+// The rows every reader meets. `reply` is a clean reply of the reader's command holding
+// `value`; `other` is a whole reply to another command, as one left over from an earlier
+// exchange.
+template <typename Value>
+void addReadRows(const QByteArray &reply, const Value &value, const QByteArray &other)
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<bool>("replied");
+    QTest::addColumn<Value>("value");
+    const Value none{};
+    QTest::newRow("clean") << reply << true << value;
+    QTest::newRow("junk before") << kJunk.left(5) + reply << true << value;
+    QTest::newRow("junk after") << reply + kJunk << true << value;
+    QTest::newRow("stale frame of another command before")
+        << other + reply << true << value;
+    QTest::newRow("frame cut short") << reply.left(reply.size() - 1) << false << none;
+    QTest::newRow("junk before a frame cut short")
+        << kJunk.left(5) + reply.left(reply.size() - 1) << false << none;
+    QTest::newRow("only junk") << kJunk << false << none;
+    QTest::newRow("flood") << floodRead() << false << none;
+    QTest::newRow("only a frame of another command") << other << false << none;
+    QTest::newRow("nothing") << QByteArray() << false << none;
+}
 
-    // Angles: u16 low first at 5-6, 8-9, ..., 20-21 of at least 22.
-    QByteArray angle = bytes({0x55, 0x55, 0x14, 0x0D});
+template <typename Value, typename Reader>
+void checkRead(Reader reader)
+{
+    QFETCH(QByteArray, read);
+    QFETCH(bool, replied);
+    QFETCH(Value, value);
+    const std::optional<Value> got = reader(read);
+    QCOMPARE(got.has_value(), replied);
+    if (got)
+        QCOMPARE(*got, value);
+}
+
+} // namespace
+
+void TestProtocol::versionReply_data()
+{
+    addReadRows(bytes({0x55, 0x55, 0x04, 0x01, 0x02, 0x07}), 2,
+                armframes::angleReply({1500, 1500, 1500, 1500, 1500, 1500}));
+    QTest::newRow("five bytes") << bytes({0x55, 0x55, 0x03, 0x01, 0x02}) << false << 0;
+    QTest::newRow("longer frame") << bytes({0x55, 0x55, 0x05, 0x01, 0x03, 0x07, 0x00}) << true << 3;
+    QTest::newRow("six bytes without a header") << bytes({0, 0, 0, 0, 2, 0}) << false << 0;
+}
+
+void TestProtocol::versionReply()
+{
+    checkRead<int>(readVersionReply);
+}
+
+void TestProtocol::deviationReply_data()
+{
+    // Raw bytes at 5, 7, ..., 15 of the frame.
+    addReadRows(armframes::deviationReply({251, 100, 156, 0, 128, 7}),
+                SixValues{251, 100, 156, 0, 128, 7},
+                armframes::angleReply({1500, 1500, 1500, 1500, 1500, 1500}));
+}
+
+void TestProtocol::deviationReply()
+{
+    checkRead<SixValues>(readDeviationReply);
+}
+
+void TestProtocol::angleReply_data()
+{
+    // 16-bit values, low byte first, at 5-6, 8-9, ..., 20-21 of the frame.
     const Positions want{1500, 500, 2500, 125, 875, 65535};
-    for (int i = 0; i < 6; ++i)
-        angle += bytes({i + 1, want[size_t(i)] & 0xFF, want[size_t(i)] >> 8});
-    QCOMPARE(angle.size(), 22);
-    QVERIFY(!readAngleReply(angle.left(21)));
-    QCOMPARE(*readAngleReply(angle), want);
+    addReadRows(armframes::angleReply(want), want, armframes::deviationReply({0, 10, 20, 30, 40, 50}));
+    QTest::newRow("frame padded with zeros") << armframes::angleReply(want, 30) << true << want;
+}
+
+void TestProtocol::angleReply()
+{
+    checkRead<Positions>(readAngleReply);
 }
 
 void TestProtocol::eraseAck_data()

@@ -67,13 +67,18 @@ void start(MainWindow &w, int exchange, simrig::SimRig &r)
     }
 }
 
-// Queues a read of the deviations and waits for its report; true when it read them.
-bool readDeviations(MainWindow &w, simrig::Recorder<bool> &reads)
+// Queues a read of the deviations and waits for its report; true when it reported.
+bool deviationsReadReports(MainWindow &w, simrig::Recorder<bool> &reads)
 {
     const int before = reads.size();
     w.readDeviation();
-    return QTest::qWaitFor([&] { return reads.size() > before; }, 3000 * kSlowdown)
-           && reads.last();
+    return QTest::qWaitFor([&] { return reads.size() > before; }, 3000 * kSlowdown);
+}
+
+// Queues a read of the deviations and waits for its report; true when it read them.
+bool readDeviations(MainWindow &w, simrig::Recorder<bool> &reads)
+{
+    return deviationsReadReports(w, reads) && reads.last();
 }
 
 } // namespace
@@ -89,8 +94,7 @@ private slots:
 };
 
 // outcome: "toast:<key>", "box:<title key>:<text key>", "positions" (a read-back frame is
-// added), "nothing" (no notice, no frame), "detected" (the board's own servo type),
-// "type:<n>" (detection took servo type n from byte 4 of the bytes read).
+// added), "nothing" (no notice, no frame), "detected" (the board's own servo type).
 // requests: how many of the exchange's requests reach the board; -1 when it depends.
 void TestFaultMatrix::exchangeUnderFault_data()
 {
@@ -108,25 +112,23 @@ void TestFaultMatrix::exchangeUnderFault_data()
         int requests;
     };
     const Row rows[] = {
-        // Twenty tries; six bytes of any content are a version reply. The board's noise
-        // comes from a fixed seed: byte 4 of what it sends is 0x55 with noise before the
-        // reply and 0x62 with noise in its place.
+        // Twenty tries; a reply is read from its frame, whatever noise comes with it.
         {Detection, Silent, "box:tip:app_mode_tip", false, 20},
-        {Detection, GarbageBefore, "type:85", true, 1},
-        {Detection, GarbageInstead, "type:98", true, 1},
+        {Detection, GarbageBefore, "detected", true, 1},
+        {Detection, GarbageInstead, "box:tip:app_mode_tip", false, 20},
         {Detection, Short, "box:tip:app_mode_tip", false, 20},
         {Detection, Late, "detected", true, -1},
         {Detection, Vanish, "box:tip:app_mode_tip", false, -1},
-        // Read angles ends without a word when no 22 bytes arrive.
+        // Read angles ends without a word when no reply frame arrives.
         {ReadAngles, Silent, "nothing", true, 1},
         {ReadAngles, GarbageBefore, "positions", true, 1},
-        {ReadAngles, GarbageInstead, "positions", true, 1},
+        {ReadAngles, GarbageInstead, "nothing", true, 1},
         {ReadAngles, Short, "nothing", true, 1},
         {ReadAngles, Late, "nothing", true, 1},
         {ReadAngles, Vanish, "nothing", false, 1},
         {ReadDeviations, Silent, "toast:read_offset_error", true, 1},
         {ReadDeviations, GarbageBefore, "toast:read_offset_ok", true, 1},
-        {ReadDeviations, GarbageInstead, "toast:read_offset_ok", true, 1},
+        {ReadDeviations, GarbageInstead, "toast:read_offset_error", true, 1},
         {ReadDeviations, Short, "toast:read_offset_error", true, 1},
         {ReadDeviations, Late, "toast:read_offset_error", true, 1},
         {ReadDeviations, Vanish, "toast:read_offset_error", false, 1},
@@ -221,9 +223,6 @@ void TestFaultMatrix::exchangeUnderFault()
     } else if (parts[0] == QLatin1String("detected")) {
         QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1, waitMs);
         QCOMPARE(w.currentServoType(), kSimServoType);
-    } else if (parts[0] == QLatin1String("type")) {
-        QTRY_VERIFY_WITH_TIMEOUT(r.framesWithCommand(proto::CMD_RESET) >= 1, waitMs);
-        QCOMPARE(w.currentServoType(), parts[1].toInt());
     }
     const bool boxExpected = parts[0] == QLatin1String("box") || (!portOpen && exchange == Detection);
 
@@ -288,7 +287,7 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
 
     r.sim->setFault(ArmFault::Flood);
     // Let the buffers along the way fill to their caps before the first measure.
-    QVERIFY(readDeviations(w, reads));
+    QVERIFY(deviationsReadReports(w, reads));
     const qint64 before = simrig::residentBytes();
 
     simrig::StallProbe probe;
@@ -296,9 +295,9 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
     QElapsedTimer clock;
     clock.start();
     // A read under a flood ends after a bounded number of bytes, never waiting for a
-    // quiet line that does not come; sixteen bytes of noise pass for a deviation reply.
+    // quiet line that does not come, and reports.
     while (clock.elapsed() < 3000)
-        QVERIFY(readDeviations(w, reads));
+        QVERIFY(deviationsReadReports(w, reads));
     probe.stop();
     const qint64 after = simrig::residentBytes();
     qInfo("resident memory %lld KiB before, %lld KiB after 3 s of flood", before / 1024,

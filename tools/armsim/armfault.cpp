@@ -16,6 +16,7 @@ const std::array<std::pair<ArmFault, const char *>, 7> kNames{{
 }};
 
 constexpr int kMaxStrayBefore = 8;
+constexpr int kFloodChunk = 512;
 
 } // namespace
 
@@ -57,6 +58,11 @@ QByteArray strayBytes(int count, std::mt19937 &rng)
         out[i] = char(v >= 0x55 ? v + 1 : v);
     }
     return out;
+}
+
+QByteArray floodChunk(std::mt19937 &rng)
+{
+    return strayBytes(kFloodChunk, rng) + QByteArray::fromHex("5555");
 }
 
 ShapedReply shapeReply(const QByteArray &reply, ArmFault fault, int lateMs, std::mt19937 &rng)

@@ -31,3 +31,7 @@ ShapedReply shapeReply(const QByteArray &reply, ArmFault fault, int lateMs, std:
 
 // `count` random bytes, none of them 0x55, so they can never be mistaken for a frame.
 QByteArray strayBytes(int count, std::mt19937 &rng);
+
+// One burst of the flood fault: stray bytes ending in a frame header whose length byte is
+// the first stray byte of the next burst, so the host also meets frames of noise.
+QByteArray floodChunk(std::mt19937 &rng);

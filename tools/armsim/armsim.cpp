@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kReadChunk = 4096;
-constexpr int kFloodChunk = 512;
 // How long the thread leaves a master that reports hang-up alone before looking again.
 constexpr int kHangupBackoffMs = 20;
 constexpr int kVanishWaitMs = 2000;
@@ -581,13 +580,11 @@ void ArmSim::Private::pump(qint64 now)
 
 void ArmSim::Private::writeFlood()
 {
-    // Unpaced on purpose: the point is to outrun the host's reader. Each chunk ends in a
-    // frame header whose length comes from the next chunk, so the host also meets frames
-    // that begin and never end.
+    // Unpaced on purpose: the point is to outrun the host's reader.
     std::lock_guard<std::mutex> lock(floodMutex);
     if (ArmFault(fault.load()) != ArmFault::Flood)
         return;
-    const QByteArray chunk = strayBytes(kFloodChunk, rng) + QByteArray::fromHex("5555");
+    const QByteArray chunk = floodChunk(rng);
     const ssize_t n = ::write(master, chunk.constData(), size_t(chunk.size()));
     if (n <= 0)
         return;
