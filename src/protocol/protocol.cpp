@@ -154,7 +154,9 @@ static int byteAt(const QByteArray &data, int i)
 
 // The answer to `command` among the bytes of one read. Taking bytes at fixed places of the
 // read itself would turn noise ahead of the answer, or a reply left over from an earlier
-// exchange, into values that are then shown and sent back to the arm.
+// exchange, into values that are then shown and sent back to the arm. A frame of another
+// command never stands in for the answer: it is another exchange's reply, or noise that
+// happens to begin with a header, as a line flooded with bytes is full of.
 static std::optional<QByteArray> replyFrame(const QByteArray &read, int command, int minSize)
 {
     for (const QByteArray &frame : getCmdList(read)) {
