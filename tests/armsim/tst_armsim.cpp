@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <csignal>
 
@@ -75,6 +77,7 @@ private slots:
     void servoTypeChangeKeepsThePoseOnTheLine();
     void secondProgramOnALiveLinkIsRefused();
     void linkLeftByAKilledProgramIsTakenOver();
+    void startsRacingAStopLeaveOneServing();
     void programMemoryStaysFlatOverManyFrames();
 
 private:
@@ -589,6 +592,58 @@ void TestArmSim::linkLeftByAKilledProgramIsTakenOver()
     const QString device = startProgram(next, {QStringLiteral("--link"), link});
     QVERIFY2(!device.isEmpty(), next.readAllStandardError().constData());
     servesThenCleansUp(next, link, device);
+}
+
+// Two simulators keep starting on one link while the one serving it stops, round after
+// round: whatever moment the stop meets their starts at, only one of them serves once it
+// has gone, and the other is told the link is in use.
+void TestArmSim::startsRacingAStopLeaveOneServing()
+{
+    ArmSim::Options options;
+    options.linkPath = m_dir->filePath(QStringLiteral("raced-arm"));
+    constexpr int kRounds = 300;
+    // Tries a starter goes on making once one has started: enough for a second one to start
+    // on a lock file made anew.
+    constexpr int kTriesAfterAStart = 5;
+    constexpr int kMostTries = 100000;
+    struct Starter {
+        std::unique_ptr<ArmSim> sim;
+        QStringList errors;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        auto serving = std::make_unique<ArmSim>(options);
+        QString error;
+        QVERIFY2(serving->start(&error), qPrintable(error));
+        std::atomic<int> started{0};
+        const auto start = [&](Starter &starter) {
+            int triesAfterAStart = 0;
+            for (int tries = 0; tries < kMostTries && triesAfterAStart < kTriesAfterAStart; ++tries) {
+                auto sim = std::make_unique<ArmSim>(options);
+                QString why;
+                if (sim->start(&why)) {
+                    starter.sim = std::move(sim);
+                    ++started;
+                    return;
+                }
+                if (!why.contains(QLatin1String("in use by another simulated arm")))
+                    starter.errors << why;
+                if (started.load() > 0)
+                    ++triesAfterAStart;
+            }
+        };
+        Starter one;
+        Starter two;
+        std::thread first(start, std::ref(one));
+        std::thread second(start, std::ref(two));
+        serving.reset();
+        first.join();
+        second.join();
+        QVERIFY2(one.errors.isEmpty() && two.errors.isEmpty(),
+                 qPrintable((one.errors + two.errors).join(QLatin1String("; "))));
+        QVERIFY2(started.load() == 1, qPrintable(QStringLiteral("round %1: %2 serve the link")
+                                                     .arg(round)
+                                                     .arg(started.load())));
+    }
 }
 
 namespace {

@@ -272,24 +272,39 @@ short ArmSim::Private::lineState() const
 
 // The link's name is held by a lock on a file beside it for as long as the link serves:
 // a second simulator cannot take the name of a live one, while a link that a dead one
-// left behind is free to be replaced.
+// left behind is free to be replaced. A simulator that ends removes the lock file while it
+// still holds the lock; one that opened that file just before then would get the lock of a
+// file nobody else sees once it is released. So a lock counts only on the file that the
+// path names after locking, and is taken again on the new file otherwise.
 bool ArmSim::Private::lockLink(QString *error)
 {
-    const QString lockPath = options.linkPath + QStringLiteral(".lock");
-    linkLock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (linkLock < 0) {
-        *error = errnoText("lock file");
-        return false;
-    }
-    if (::flock(linkLock, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
-        *error = busy ? QStringLiteral("%1 is in use by another simulated arm that is still running")
-                            .arg(options.linkPath)
-                      : errnoText("lock");
+    const QByteArray lockPath = QFile::encodeName(options.linkPath + QStringLiteral(".lock"));
+    for (;;) {
+        linkLock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (linkLock < 0) {
+            *error = errnoText("lock file");
+            return false;
+        }
+        if (::flock(linkLock, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            *error = busy ? QStringLiteral("%1 is in use by another simulated arm that is still running")
+                                .arg(options.linkPath)
+                          : errnoText("lock");
+            closeFd(linkLock);
+            return false;
+        }
+        struct stat held{};
+        struct stat named{};
+        if (::fstat(linkLock, &held) != 0) {
+            *error = errnoText("lock file");
+            closeFd(linkLock);
+            return false;
+        }
+        if (::stat(lockPath.constData(), &named) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            return true;
         closeFd(linkLock);
-        return false;
     }
-    return true;
 }
 
 void ArmSim::Private::unlockLink()
