@@ -8,6 +8,7 @@
 #include "delegates.h"
 #include "numberedit.h"
 #include "spinbox.h"
+#include "stepspinbox.h"
 #include "toasttip.h"
 
 #include <QAbstractItemView>
@@ -28,6 +29,15 @@
 #include <QtMath>
 
 namespace {
+
+// The mouse wheel turned by `delta` (120 a notch) over the middle of `widget`.
+void turnWheel(QWidget *widget, QPoint delta)
+{
+    const QPoint at = widget->rect().center();
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
 
 // Exposes the arrow geometry so the test can press where a user would.
 class ProbeSpinBox : public SpinBox
@@ -86,6 +96,11 @@ private slots:
     void spinBoxKeyboardAndWheelReportOnlyWhenEditingEnds();
     void spinBoxFocusLossReports();
     void spinBoxProgramChangeDoesNotReport();
+
+    void stepSpinBoxTypedValueLandsOnAStep_data();
+    void stepSpinBoxTypedValueLandsOnAStep();
+    void stepSpinBoxStepsAtOnce_data();
+    void stepSpinBoxStepsAtOnce();
 
     void numberEditStepping_data();
     void numberEditStepping();
@@ -235,10 +250,7 @@ void TestComponents::spinBoxKeyboardAndWheelReportOnlyWhenEditingEnds()
     } else if (how == QLatin1String("key")) {
         QTest::keyClick(&box, Qt::Key_Up);
     } else {
-        const QPoint at = box.rect().center();
-        QWheelEvent wheel(at, box.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&box, &wheel);
+        turnWheel(&box, QPoint(0, 120));
     }
     QCOMPARE(box.value(), expected);
     QCOMPARE(reports.count(), 0);
@@ -278,6 +290,123 @@ void TestComponents::spinBoxProgramChangeDoesNotReport()
     QCOMPARE(box.value(), 400.0);
     QCOMPARE(reports.count(), 0);
     QCOMPARE(box.decimals(), 0);
+}
+
+// ---------------------------------------------------------------- speed box
+
+namespace {
+
+// A box of the speed box's kind beside another widget to take the focus, shown and active,
+// with the focus in the box.
+struct StepBoxWindow {
+    QWidget window;
+    StepSpinBox *box = new StepSpinBox;
+    QLineEdit *other = new QLineEdit;
+
+    StepBoxWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(box);
+        layout->addWidget(other);
+        box->setRange(10, 400);
+        box->setSingleStep(10);
+        box->setValue(100);
+        box->setPrefix(QStringLiteral("Speed "));
+        box->setSuffix(QStringLiteral(" %"));
+    }
+    bool showWithFocusInTheBox()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        box->setFocus();
+        return QTest::qWaitFor([this] { return box->hasFocus(); });
+    }
+};
+
+} // namespace
+
+void TestComponents::stepSpinBoxTypedValueLandsOnAStep_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("end"); // how the typing is ended: "enter" or "focus"
+    QTest::addColumn<int>("expected");
+    const struct {
+        const char *typed;
+        int expected;
+    } rows[] = {{"200", 200}, {"55", 60}, {"54", 50}, {"5", 10}, {"0", 10},
+                {"999", 400}, {"395", 400}, {"0070", 70}, {"", 100}};
+    for (const char *end : {"enter", "focus"}) {
+        for (const auto &r : rows)
+            QTest::addRow("\"%s\", %s", r.typed, end) << QString::fromLatin1(r.typed) << end << r.expected;
+    }
+}
+
+// A typed number counts only once the user ends it, and then lands on the nearest step
+// within the range; what is typed on the way changes nothing.
+void TestComponents::stepSpinBoxTypedValueLandsOnAStep()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, end);
+    QFETCH(int, expected);
+    StepBoxWindow w;
+    QVERIFY(w.showWithFocusInTheBox());
+    QSignalSpy changes(w.box, QOverload<int>::of(&QSpinBox::valueChanged));
+
+    w.box->selectAll();
+    QTest::keyClick(w.box, Qt::Key_Delete);
+    for (const QChar digit : typed) {
+        QTest::keyClicks(w.box, QString(digit));
+        QCOMPARE(w.box->value(), 100);
+    }
+    QCOMPARE(changes.count(), 0);
+
+    if (end == QLatin1String("enter")) {
+        QTest::keyClick(w.box, Qt::Key_Return);
+    } else {
+        w.other->setFocus();
+        QTRY_VERIFY(w.other->hasFocus());
+    }
+    QCOMPARE(w.box->value(), expected);
+    QCOMPARE(changes.count(), expected == 100 ? 0 : 1);
+    QCOMPARE(w.box->text(), QStringLiteral("Speed %1 %").arg(expected));
+}
+
+void TestComponents::stepSpinBoxStepsAtOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("up key") << "up" << 110;
+    QTest::newRow("down key") << "down" << 90;
+    QTest::newRow("wheel") << "wheel" << 110;
+    QTest::newRow("up key on a typed number") << "typed up" << 80;
+}
+
+// The arrow keys and the wheel change the value at once, each by one step; a number typed
+// but not yet ended is first brought to its step.
+void TestComponents::stepSpinBoxStepsAtOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(int, expected);
+    StepBoxWindow w;
+    QVERIFY(w.showWithFocusInTheBox());
+    QSignalSpy changes(w.box, QOverload<int>::of(&QSpinBox::valueChanged));
+
+    if (how == QLatin1String("up")) {
+        QTest::keyClick(w.box, Qt::Key_Up);
+    } else if (how == QLatin1String("down")) {
+        QTest::keyClick(w.box, Qt::Key_Down);
+    } else if (how == QLatin1String("wheel")) {
+        turnWheel(w.box, QPoint(0, 120));
+    } else {
+        w.box->selectAll();
+        QTest::keyClicks(w.box, QStringLiteral("67"));
+        QTest::keyClick(w.box, Qt::Key_Up);
+    }
+    QCOMPARE(w.box->value(), expected);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toInt(), expected);
 }
 
 // ---------------------------------------------------------------- time entry
@@ -428,10 +557,7 @@ void TestComponents::numberEditWheel()
     QFETCH(QString, expected);
 
     NumberEdit edit(QStringLiteral("100"));
-    const QPoint at = edit.rect().center();
-    QWheelEvent wheel(at, edit.mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&edit, &wheel);
+    turnWheel(&edit, delta);
     QCOMPARE(edit.text(), expected);
 }
 

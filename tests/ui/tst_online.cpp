@@ -40,6 +40,7 @@ private slots:
     void speedScalesEachFrame_data();
     void speedScalesEachFrame();
     void speedChangeHoldsFromTheNextFrame();
+    void speedTypedDuringARunAppliesWhenEnded();
     void escapeStopsWhatTheArmPlays_data();
     void escapeStopsWhatTheArmPlays();
 };
@@ -559,6 +560,44 @@ void TestOnline::speedChangeHoldsFromTheNextFrame()
     QVERIFY(times.between(0, 2) >= 500 - kEarly);
     // At the frames' own pace the third move would follow 800 ms after the first.
     QVERIFY2(times.between(0, 2) < 650, qPrintable(QString::number(times.between(0, 2))));
+}
+
+// "200" typed into the speed box during a run: the digits on the way ("2", "20") never
+// play a frame, each at least two frames long; Enter applies the whole number.
+void TestOnline::speedTypedDuringARunAppliesWhenEnded()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    prepareRun(h, {100, 100}, true);
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    const auto twoMoreMoves = [&] {
+        const int until = h.link->framesOf(kMove).size() + 2;
+        QTRY_VERIFY_WITH_TIMEOUT(h.link->framesOf(kMove).size() >= until, 20000);
+    };
+
+    QSpinBox *speed = w.spinBox_speed;
+    speed->setFocus();
+    speed->selectAll();
+    for (const char *digit : {"2", "0", "0"}) {
+        QTest::keyClicks(speed, QString::fromLatin1(digit));
+        twoMoreMoves();
+    }
+    QStringList played;
+    for (int duration : moveDurations(*h.link))
+        played << QString::number(duration);
+    QVERIFY2(moveDurations(*h.link).count(100) == moveDurations(*h.link).size(), qPrintable(played.join(' ')));
+
+    QTest::keyClick(speed, Qt::Key_Return);
+    QCOMPARE(speed->value(), 200);
+    const int before = h.link->framesOf(kMove).size();
+    twoMoreMoves();
+    // The move under way when Enter came may still be of the old pace; the next is not.
+    QCOMPARE(moveDurations(*h.link).mid(before + 1).first(), 50);
+    w.Button_Run->click();
+    expectOneEndBox(h);
 }
 
 void TestOnline::escapeStopsWhatTheArmPlays_data()
