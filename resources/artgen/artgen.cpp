@@ -153,6 +153,17 @@ void makeConnectionImages()
         p.drawLine(QPointF(52, 52), QPointF(44, 44));
         p.drawLine(QPointF(98, 98), QPointF(106, 106));
     });
+    // Waiting for a lost port: the plug apart on amber, three dots below the gap.
+    makePicture(QStringLiteral("waiting.png"), 150, 150, [&](QPainter &p) {
+        drawDisc(p, {75, 75}, 71, QColor(236, 150, 20));
+        drawPlug(p, 12);
+        drawAt(p, QPointF(75, 75), -45, [&] {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            for (const qreal along : {-22.0, -8.5, 5.0})
+                p.drawEllipse(QPointF(along, 34), 5, 5);
+        });
+    });
 }
 
 // ---------------------------------------------------------------- small marks and faces

@@ -29,6 +29,11 @@ std::optional<PortEntry> PortWatch::seen(const PortEntries &present, Clock::time
     return back;
 }
 
+bool PortWatch::givenUp(Clock::time_point now) const
+{
+    return m_lost && now - m_lostAt >= m_giveUpAfter;
+}
+
 bool PortWatch::openFailed(Clock::time_point now)
 {
     if (!m_lost)
@@ -51,16 +56,21 @@ std::optional<PortEntry> PortWatch::find(const PortEntries &present) const
         }
         return std::nullopt;
     }
-    // The same board: under its old name if it has it again, else under any other. A
-    // board with another serial number at the old name is another board; one the system
-    // lists without a number there cannot be told apart and is taken for ours.
+    // The same board, wherever the system lists it now: under its old name if it has it
+    // again, else under any other. A board with another serial number at the old name is
+    // another board. One the system lists there without a number cannot be told apart and
+    // is taken for ours, unless ours is listed elsewhere by its number.
     std::optional<PortEntry> elsewhere;
+    std::optional<PortEntry> unnumbered;
     for (const PortEntry &entry : present) {
-        if (entry.name == m_lost->name
-            && (entry.serialNumber == serial || entry.serialNumber.isEmpty()))
-            return entry;
-        if (entry.serialNumber == serial && !elsewhere)
-            elsewhere = entry;
+        if (entry.serialNumber == serial) {
+            if (entry.name == m_lost->name)
+                return entry;
+            if (!elsewhere)
+                elsewhere = entry;
+        } else if (entry.name == m_lost->name && entry.serialNumber.isEmpty()) {
+            unnumbered = entry;
+        }
     }
-    return elsewhere;
+    return elsewhere ? elsewhere : unnumbered;
 }

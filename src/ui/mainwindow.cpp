@@ -276,6 +276,8 @@ void MainWindow::changeLanguage()
     if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(2))
         item->setText(tr_(QStringLiteral("duration")));
     controlXYZ->setLan(lan);
+    if (portWatch.watching())
+        showWaitingForPort();
 }
 
 // ---- worker and tick ----

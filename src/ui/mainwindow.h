@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -91,6 +92,8 @@ public:
     void setKeyDownProbe(KeyDownProbe probe);
     // Whether a lost port is being watched for, to be opened again when it comes back.
     bool watchingLostPort() const { return watchingPort.load(); }
+    // How long a lost port is waited for (ten minutes unless a test shortens it).
+    void setLostPortPatience(std::chrono::milliseconds patience);
 
 signals:
     // A loss of `port` seen by the presence check or the link; `opening` tells which
@@ -257,6 +260,8 @@ private:
     bool openPort(const PortEntry &port, QString *error);
     void watchPorts(const PortEntries &present);
     void stopPortWatch();
+    void showWaitingForPort();
+    QString waitingText(const QString &key) const;
     void showPortInSelector(const QString &device);
     bool timeEntryDuration(qint64 *duration) const;
     proto::Positions sliderPositions() const;
@@ -319,6 +324,8 @@ private:
     // A lost port waited for (GUI thread), and whether the tick should list ports for it.
     PortWatch portWatch;
     std::atomic<bool> watchingPort{false};
+    // The selector's entry that ends the wait for a lost port, or -1 when it offers none.
+    int stopWaitingEntry = -1;
     // The choice of a port whose loss a listing showed (the port was missing from it).
     std::atomic<quint64> lossListed{0};
     // Counts the ports chosen; curPortOpening is the count at the choice of curPort.

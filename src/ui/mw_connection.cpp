@@ -44,12 +44,19 @@ void MainWindow::showSerialPort()
     serialComboBox->clear();
     serialComList.clear();
     serialComPorts.clear();
+    stopWaitingEntry = -1;
     if (portIsOpen()) {
         serialComboBox->addItem(tr_(QStringLiteral("disconnect")));
     } else {
         serialComPorts = listPorts();
         serialComList = portNames(serialComPorts);
         serialComboBox->addItems(serialComList);
+        // While a lost port is waited for, the list offers to end the wait, also when no
+        // port is present at all.
+        if (portWatch.watching()) {
+            stopWaitingEntry = serialComboBox->count();
+            serialComboBox->addItem(waitingText(QStringLiteral("stop_waiting")));
+        }
     }
     serialComboBox->setCurrentIndex(-1);
     isComUpdating = false;
@@ -63,6 +70,10 @@ void MainWindow::serialComboBoxChange(int index)
     stopPortWatch();
     if (portIsOpen()) {
         forgetPort();
+        return;
+    }
+    if (index == stopWaitingEntry) {
+        serialComboBox->setCurrentIndex(-1);
         return;
     }
     if (index >= serialComList.size()) {
@@ -108,6 +119,21 @@ void MainWindow::connectStatusImgShow(bool connect)
 {
     connectImg->setPixmap(QPixmap(connect ? QStringLiteral(":/images/connect.png")
                                           : QStringLiteral(":/images/disconnect.png")));
+    connectImg->setToolTip(QString());
+}
+
+// The plug while a lost port is waited for: a picture of its own, and the port named in
+// its tooltip, in the language shown.
+void MainWindow::showWaitingForPort()
+{
+    connectImg->setPixmap(QPixmap(QStringLiteral(":/images/waiting.png")));
+    connectImg->setToolTip(waitingText(QStringLiteral("waiting_port")));
+}
+
+// The text of `key` with the port waited for in place of its "{}".
+QString MainWindow::waitingText(const QString &key) const
+{
+    return tr_(key).replace(QStringLiteral("{}"), portWatch.lostPort().name);
 }
 
 // Worker, task "CMD_11": up to 20 tries of 100 ms at least, so a silent controller is
@@ -203,12 +229,20 @@ void MainWindow::handleDisconnect(const QString &port, quint64 opening)
     // A board that reset (its servos drew too much current) comes back a moment later.
     portWatch.watch(lost, PortWatch::Clock::now(), lossListed.load() == opening);
     watchingPort = true;
+    showWaitingForPort();
 }
 
+// Ends the wait for a lost port; the plug shows the port's state again.
 void MainWindow::stopPortWatch()
 {
     portWatch.stop();
-    watchingPort = false;
+    if (watchingPort.exchange(false))
+        connectStatusImgShow(portIsOpen());
+}
+
+void MainWindow::setLostPortPatience(std::chrono::milliseconds patience)
+{
+    portWatch.setGiveUpAfter(patience);
 }
 
 // The ports the tick listed while a lost port is watched for. A pass of the online run
@@ -219,6 +253,12 @@ void MainWindow::watchPorts(const PortEntries &present)
 {
     if (!portWatch.watching() || portIsOpen())
         return;
+    if (portWatch.givenUp(PortWatch::Clock::now())) {
+        const QString notice = waitingText(QStringLiteral("waiting_over"));
+        stopPortWatch();
+        toolTip->showText(QStringLiteral("info"), notice);
+        return;
+    }
     const std::optional<PortEntry> back = portWatch.seen(present, PortWatch::Clock::now());
     if (!back)
         return;
@@ -247,6 +287,7 @@ void MainWindow::showPortInSelector(const QString &device)
 {
     isComUpdating = true;
     serialComboBox->clear();
+    stopWaitingEntry = -1;
     serialComList = QStringList{device};
     serialComPorts = PortEntries{{device, curPortSerial}};
     serialComboBox->addItems(serialComList);

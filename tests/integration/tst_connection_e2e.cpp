@@ -143,7 +143,8 @@ void TestConnectionE2E::pulledCableIsNoticedOnceAndReconnectDetectsAnew()
     rig.sim->vanish();
     QTRY_VERIFY_WITH_TIMEOUT(rig.window->rememberedPort().isEmpty(), 2000);
     QVERIFY(!rig.window->link().isOpen());
-    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+    // Not connected, and waiting for the port to come back.
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/waiting.png")));
     QVERIFY(rig.requests.isEmpty());
     // Later checks find no remembered port, and a report already under way changes nothing.
     QTest::qWait(600);
@@ -189,12 +190,14 @@ void TestConnectionE2E::lossSeenByTheLinkReachesTheWindow()
 
     QTRY_VERIFY_WITH_TIMEOUT(rig.window->rememberedPort().isEmpty(), 2000);
     QVERIFY(!rig.window->link().isOpen());
-    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+    QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/waiting.png")));
     QCOMPARE(lost.size(), 1);
-    // The selector offers the ports again, not "disconnect".
+    // The selector offers the ports again, not "disconnect", and an end to the wait.
     rig.window->showSerialPort();
-    QCOMPARE(rig.window->serialComboBox->count(), 1);
+    QCOMPARE(rig.window->serialComboBox->count(), 2);
     QCOMPARE(rig.window->serialComboBox->itemText(0), path);
+    QCOMPARE(rig.window->serialComboBox->itemText(1),
+             shown::en("stop_waiting").replace(QStringLiteral("{}"), path));
     if (detecting) {
         // Shown before the detection used up its tries (2 s); those that remain find the
         // port closed, and the detection ends as when the user disconnects.

@@ -32,6 +32,7 @@ private slots:
     void comesBack();
     void stoppedWatchSeesNothing();
     void unopenablePortIsTriedForAboutThreeSeconds();
+    void lostPortIsGivenUpAfterTenMinutes();
 };
 
 void TestPortWatch::comesBack_data()
@@ -57,6 +58,12 @@ void TestPortWatch::comesBack_data()
          {"", "ttyUSB0"});
     rows("another board at the old name", "ttyUSB0:S1", {"-", "ttyUSB0:S2"}, {"", ""});
     rows("the old name with no number to tell", "ttyUSB0:S1", {"-", "ttyUSB0"}, {"", "ttyUSB0"});
+    // The number settles it: the board listed elsewhere by it wins over an unrelated port
+    // that now has the old name and gives no number, whichever the system lists first.
+    rows("the board elsewhere over an unnumbered port at the old name", "ttyUSB0:S1",
+         {"-", "ttyUSB0 ttyUSB1:S1"}, {"", "ttyUSB1"});
+    rows("the board elsewhere, listed first", "ttyUSB0:S1", {"-", "ttyUSB1:S1 ttyUSB0"},
+         {"", "ttyUSB1"});
     rows("left under its old name, back under another", "ttyUSB0:S1",
          {"ttyUSB1:S2", "ttyUSB1:S2 ttyUSB2:S1"}, {"", "ttyUSB2"});
     rows("still listed under another name", "ttyUSB0:S1",
@@ -121,4 +128,27 @@ void TestPortWatch::unopenablePortIsTriedForAboutThreeSeconds()
 }
 
 QTEST_APPLESS_MAIN(TestPortWatch)
+// A port is waited for ten minutes from its loss, or as long as the watch is told; a new
+// loss counts its own time.
+void TestPortWatch::lostPortIsGivenUpAfterTenMinutes()
+{
+    const PortEntry usb0{QStringLiteral("ttyUSB0"), QString()};
+    PortWatch watch;
+    QVERIFY(!watch.givenUp(kLost + std::chrono::hours(1)));
+    watch.watch(usb0, kLost);
+    QCOMPARE(watch.lostPort(), usb0);
+    QVERIFY(!watch.givenUp(kLost + std::chrono::minutes(10) - milliseconds(1)));
+    QVERIFY(watch.givenUp(kLost + std::chrono::minutes(10)));
+    watch.watch(usb0, kLost + std::chrono::minutes(10));
+    QVERIFY(!watch.givenUp(kLost + std::chrono::minutes(15)));
+    watch.stop();
+    QVERIFY(!watch.givenUp(kLost + std::chrono::hours(2)));
+    QCOMPARE(watch.lostPort(), PortEntry{});
+
+    PortWatch brief(milliseconds(500));
+    brief.watch(usb0, kLost);
+    QVERIFY(!brief.givenUp(kLost + milliseconds(499)));
+    QVERIFY(brief.givenUp(kLost + milliseconds(500)));
+}
+
 #include "tst_portwatch.moc"

@@ -162,6 +162,7 @@ void TestComponents::pictures_data()
         {"up.png", 171, 90},           {"down.png", 171, 90},         {"left.png", 90, 171},
         {"right.png", 90, 171},        {"bg_center.png", 90, 90},     {"bg_up.png", 172, 90},
         {"bg_down.png", 172, 90},      {"bg_left.png", 90, 172},      {"bg_right.png", 90, 172},
+        {"waiting.png", 150, 150},
     };
     for (const auto &r : rows)
         QTest::newRow(r.name) << QString::fromLatin1(r.name) << QSize(r.w, r.h);

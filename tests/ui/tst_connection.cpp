@@ -126,6 +126,16 @@ struct Rig {
         return link->isOpen() && window->rememberedPort() == port
                && showsImage(window->connectImg, QStringLiteral(":/images/connect.png"));
     }
+    // Connects `port`, the only port present, then takes it away; nothing of the connection
+    // stays recorded.
+    void connectThenPull(const QString &port)
+    {
+        ports.set({port});
+        choose(port);
+        QTRY_VERIFY(!link->framesOf(proto::CMD_RESET).isEmpty());
+        link->clearFrames();
+        ports.set({});
+    }
     // Lets the tick list the ports `count` more times: long enough for anything a listing
     // would set off to have happened.
     void waitForListings(int count)
@@ -145,7 +155,16 @@ struct Rig {
     bool showsNotConnected() const
     {
         return !link->isOpen() && window->rememberedPort().isEmpty()
-               && showsImage(window->connectImg, QStringLiteral(":/images/disconnect.png"));
+               && showsImage(window->connectImg, QStringLiteral(":/images/disconnect.png"))
+               && window->connectImg->toolTip().isEmpty();
+    }
+    // Not connected, and the plug says in `language` that `port` is waited for.
+    bool showsWaitingFor(const QString &port, const QString &language = QStringLiteral("en")) const
+    {
+        return !link->isOpen() && window->rememberedPort().isEmpty() && window->watchingLostPort()
+               && showsImage(window->connectImg, QStringLiteral(":/images/waiting.png"))
+               && window->connectImg->toolTip()
+                      == _translate(language, QStringLiteral("waiting_port")).replace(QStringLiteral("{}"), port);
     }
 };
 
@@ -165,6 +184,8 @@ private slots:
     void portThatWillNotOpenYetIsTriedForAboutThreeSeconds_data();
     void portThatWillNotOpenYetIsTriedForAboutThreeSeconds();
     void choosingInTheSelectorEndsTheWatch();
+    void waitIsShownAndItsEntryEndsIt();
+    void waitEndsByItselfWithANotice();
     void onlineRunStoppedByTheLossStaysStopped();
     void detectionReadsTheFreshReplyOverStaleBytes_data();
     void detectionReadsTheFreshReplyOverStaleBytes();
@@ -181,14 +202,15 @@ void TestConnection::lossSeenByTheLinkShowsAtOnce()
     QVERIFY(r.showsConnected(kPortA));
 
     r.link->lose();
-    QTRY_VERIFY(r.showsNotConnected());
+    QTRY_VERIFY(r.showsWaitingFor(kPortA));
     QCOMPARE(lost.size(), 1);
     QCOMPARE(r.window->serialComboBox->currentIndex(), -1);
     QVERIFY(r.requests.isEmpty());
-    // The selector offers the ports again, not "disconnect".
+    // The selector offers the ports again, not "disconnect", and an end to the wait.
     r.window->showSerialPort();
-    QCOMPARE(r.window->serialComboBox->count(), 1);
+    QCOMPARE(r.window->serialComboBox->count(), 2);
     QCOMPARE(r.window->serialComboBox->itemText(0), kPortA);
+    QCOMPARE(r.window->serialComboBox->itemText(1), en("stop_waiting").replace(QStringLiteral("{}"), kPortA));
 }
 
 void TestConnection::staleLossReportLeavesTheChosenPort_data()
@@ -340,7 +362,7 @@ void TestConnection::boardComesBack()
 
     r.ports.setEntries({other});
     QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
-    QVERIFY(r.showsNotConnected());
+    QVERIFY(r.showsWaitingFor(usb0));
     r.ports.setEntries({other, {backAs, backSerial}});
     if (reconnects) {
         QTRY_VERIFY_WITH_TIMEOUT(r.showsConnected(backAs), 5000);
@@ -352,8 +374,7 @@ void TestConnection::boardComesBack()
     } else {
         // Past the second after which a port listed all along is taken back.
         r.waitForListings(8);
-        QVERIFY(r.showsNotConnected());
-        QVERIFY(r.window->watchingLostPort());
+        QVERIFY(r.showsWaitingFor(usb0));
         QVERIFY(r.link->frames().isEmpty());
     }
     QVERIFY(r.requests.isEmpty());
@@ -418,6 +439,61 @@ void TestConnection::choosingInTheSelectorEndsTheWatch()
     r.waitIdle();
     QVERIFY(r.showsNotConnected());
     QVERIFY(r.requests.isEmpty());
+}
+
+// While the lost port is waited for, the plug says so in the language shown, and the
+// selector offers an end to the wait even when no port is present; chosen, it ends the
+// wait, and the port that comes back later is left alone.
+void TestConnection::waitIsShownAndItsEntryEndsIt()
+{
+    Rig r;
+    r.connectThenPull(kPortA);
+    QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
+    QVERIFY(r.showsWaitingFor(kPortA));
+    r.window->lanComboBox->setCurrentIndex(0);
+    QVERIFY(r.showsWaitingFor(kPortA, QStringLiteral("cn")));
+    const QString endTheWait = _translate(QStringLiteral("cn"), QStringLiteral("stop_waiting"))
+                                   .replace(QStringLiteral("{}"), kPortA);
+    QVERIFY(endTheWait.contains(kPortA) && !endTheWait.contains(QLatin1String("{}")));
+    r.window->showSerialPort();
+    QCOMPARE(r.window->serialComboBox->count(), 1);
+    QCOMPARE(r.window->serialComboBox->itemText(0), endTheWait);
+    r.window->lanComboBox->setCurrentIndex(1);
+    QVERIFY(r.showsWaitingFor(kPortA));
+
+    r.ports.set({kPortB});
+    r.choose(en("stop_waiting").replace(QStringLiteral("{}"), kPortA));
+    QVERIFY(!r.window->watchingLostPort());
+    QVERIFY(r.showsNotConnected());
+    QCOMPARE(r.window->serialComboBox->currentIndex(), -1);
+    r.ports.set({kPortA, kPortB});
+    r.waitIdle();
+    QVERIFY(r.showsNotConnected());
+    QVERIFY(r.link->frames().isEmpty());
+    QVERIFY(r.requests.isEmpty());
+    // The wait over, the selector offers the ports alone.
+    r.window->showSerialPort();
+    QCOMPARE(r.window->serialComboBox->count(), 2);
+}
+
+// A port that stays away is waited for only so long (ten minutes, shortened here): then
+// the wait ends with a notice, and the port that comes back afterwards is left alone.
+void TestConnection::waitEndsByItselfWithANotice()
+{
+    Rig r;
+    r.window->setLostPortPatience(std::chrono::milliseconds(700));
+    r.connectThenPull(kPortA);
+    const QString over = en("waiting_over").replace(QStringLiteral("{}"), kPortA);
+    QTRY_COMPARE_WITH_TIMEOUT(shown::toastText(*r.window), over, 10000);
+    QCOMPARE(shown::toastKind(*r.window), QStringLiteral("info"));
+    QVERIFY(!r.window->watchingLostPort());
+    QVERIFY(r.showsNotConnected());
+    QVERIFY(r.requests.isEmpty());
+
+    r.ports.set({kPortA});
+    r.waitIdle();
+    QVERIFY(r.showsNotConnected());
+    QVERIFY(r.link->frames().isEmpty());
 }
 
 // The port is lost during a looping run and comes back while the pass still plays: the run
