@@ -115,7 +115,7 @@ QProcessEnvironment Desktop::programEnvironment() const
     return env;
 }
 
-bool Desktop::startDisplay(bool windowManager)
+bool Desktop::startDisplay(bool windowManager, const QSize &screen)
 {
     if (!dir.isValid())
         return fail(QStringLiteral("no temporary folder"));
@@ -126,7 +126,8 @@ bool Desktop::startDisplay(bool windowManager)
     // Xvfb picks a free display and writes its number once it takes clients.
     xvfb = launch(QStringLiteral("Xvfb"),
                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-dpi"),
+                   QStringLiteral("0"),
+                   QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-dpi"),
                    QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                   QProcessEnvironment::systemEnvironment());
     QByteArray number;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,9 +33,9 @@ public:
     Desktop();
     ~Desktop();
 
-    // Starts the display, and with `windowManager` the window manager. False with a
-    // reason in error().
-    bool startDisplay(bool windowManager);
+    // Starts the display, of `screen`'s size, and with `windowManager` the window manager.
+    // False with a reason in error().
+    bool startDisplay(bool windowManager, const QSize &screen = QSize(1600, 1000));
     // Starts the simulated arm with extra options.
     bool startArm(const QStringList &options = {});
     // Ends the simulated arm, as when its cable is pulled: its device and link go away.

@@ -90,13 +90,20 @@ QList<XSession::WindowInfo> XSession::viewableWindows() const
     if (!dpy)
         return out;
     const Window root = DefaultRootWindow(dpy);
-    QList<Window> pending{root};
+    // Each window waits with what it passes on to its children: the root's child above
+    // it, whose order among the root's children is the stacking order.
+    struct Pending {
+        Window window;
+        bool isRoot;
+        WindowInfo top;
+    };
+    QList<Pending> pending{{root, true, {}}};
     while (!pending.isEmpty()) {
-        const Window parent = pending.takeFirst();
+        const Pending parent = pending.takeFirst();
         Window rootReturn = 0, parentReturn = 0;
         Window *children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(dpy, parent, &rootReturn, &parentReturn, &children, &count))
+        if (!XQueryTree(dpy, parent.window, &rootReturn, &parentReturn, &children, &count))
             continue;
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
@@ -112,8 +119,11 @@ QList<XSession::WindowInfo> XSession::viewableWindows() const
             info.name = windowName(dpy, children[i]);
             info.rect = QRect(x, y, attributes.width, attributes.height);
             info.overrideRedirect = attributes.override_redirect;
+            info.frame = parent.isRoot ? info.id : parent.top.frame;
+            info.frameRect = parent.isRoot ? info.rect : parent.top.frameRect;
+            info.stackLevel = parent.isRoot ? int(i) : parent.top.stackLevel;
             out << info;
-            pending << children[i];
+            pending << Pending{children[i], false, info};
         }
         if (children)
             XFree(children);

@@ -17,6 +17,10 @@ public:
         QString name;           // _NET_WM_NAME, else WM_NAME
         QRect rect;             // on the screen
         bool overrideRedirect;  // popups and tooltips, which no window manager handles
+        unsigned long frame = 0; // the root window's child that holds it (the window
+                                 // manager's frame of a managed window), or itself
+        QRect frameRect;         // that child's place on the screen
+        int stackLevel = 0;      // that child's place in the stacking order, 0 the lowest
     };
 
     XSession() = default;

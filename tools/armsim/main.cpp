@@ -3,7 +3,8 @@
 // SIGINT, SIGTERM or SIGHUP (its terminal closed), removing its link on the way out. A
 // --link that a running simulator serves is refused. SIGUSR1 pulls the cable (see ArmSim::vanish). With --view it also
 // opens a window that shows the arm moving and what it was told; closing the window turns
-// the simulated arm off.
+// the simulated arm off. --beside <title> opens that window beside the window whose title
+// starts with the text (scripts/run names the program's main window), both in sight.
 //
 // While it runs it takes commands on standard input, one a line:
 //   fault <name>      none, silent, garbage-before, garbage-instead, short, late, flood
@@ -122,7 +123,8 @@ int main(int argc, char **argv)
     const QCommandLineOption lateOpt(QStringLiteral("late-ms"), QStringLiteral("Delay of the late fault (default %1).").arg(ArmSim::kDefaultLateMs), QStringLiteral("ms"));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Print every received frame on standard error."));
     const QCommandLineOption viewOpt(QStringLiteral("view"), QStringLiteral("Open a window that shows the arm and what it was told."));
-    parser.addOptions({linkOpt, typeOpt, logOpt, faultOpt, lateOpt, verboseOpt, viewOpt});
+    const QCommandLineOption besideOpt(QStringLiteral("beside"), QStringLiteral("With --view: open the window beside the window whose title starts with the text, both in sight."), QStringLiteral("title"));
+    parser.addOptions({linkOpt, typeOpt, logOpt, faultOpt, lateOpt, verboseOpt, viewOpt, besideOpt});
     parser.process(*app);
 
     QTextStream err(stderr);
@@ -156,8 +158,11 @@ int main(int argc, char **argv)
     sim.setFault(fault);
     sim.setLateDelayMs(lateMs);
     std::unique_ptr<SimWindow> window;
-    if (parser.isSet(viewOpt))
+    if (parser.isSet(viewOpt)) {
         window = std::make_unique<SimWindow>(sim);
+        if (parser.isSet(besideOpt))
+            window->openBeside(parser.value(besideOpt));
+    }
     QString error;
     if (!sim.start(&error)) {
         err << "vexlo-armsim: " << error << Qt::endl;

@@ -3,6 +3,8 @@
 #include "armpose.h"
 #include "armtraffic.h"
 #include "armview.h"
+#include "otherwindow.h"
+#include "simplacement.h"
 #include "trafficmodel.h"
 
 #include <QFileDialog>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <mutex>
@@ -130,6 +133,53 @@ SimWindow::SimWindow(ArmSim &sim, QWidget *parent)
     connect(&m_listTimer, &QTimer::timeout, this, &SimWindow::listHeld);
     m_sinceListed.start();
     refresh();
+}
+
+void SimWindow::openBeside(const QString &titleStart)
+{
+    m_besideWindow = std::make_unique<OtherWindow>(titleStart);
+    // The keyboard stays with the main window, whichever of the two appears first.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Where the main window is expected, so that a window manager that looks for free
+    // room puts it there; the frames are not known before the windows are shown.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QRect first = simplacement::besideMain(
+            available, simplacement::expectedMainFrame(available, {}), 0, minimumSizeHint());
+        move(first.topLeft());
+        resize(first.size());
+    }
+    m_besideTimer.setInterval(100);
+    connect(&m_besideTimer, &QTimer::timeout, this, &SimWindow::placeBesideFound);
+    m_besideTimer.start();
+}
+
+// Once this window is shown with its frame, and the main window has appeared: beside it.
+void SimWindow::placeBesideFound()
+{
+    if (!windowHandle() || !windowHandle()->isExposed())
+        return;
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    // The window manager's frame comes a moment after the window; one that draws none
+    // leaves it empty.
+    if (frame.isNull() && ++m_besideLooks < 10)
+        return;
+    const std::optional<OtherWindow::Place> main = m_besideWindow->find();
+    if (!main)
+        return;
+    m_besideTimer.stop();
+    const QScreen *screen = QGuiApplication::screenAt(main->frame.center());
+    if (!screen)
+        screen = this->screen();
+    const QRect place = simplacement::besideMain(screen->availableGeometry(), main->frame, main->titleHeight,
+                                                 minimumSizeHint().grownBy(frame));
+    move(place.topLeft());
+    resize(place.size().shrunkBy(frame));
+    // It opened after this one and so above it; this one comes up again where it hides
+    // the least, without taking the keyboard from it.
+    raise();
 }
 
 SimWindow::~SimWindow()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ArmView;
+class OtherWindow;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -32,6 +33,11 @@ public:
     // `sim` must outlive the window; the window listens to it, so make it before sim.start().
     explicit SimWindow(ArmSim &sim, QWidget *parent = nullptr);
     ~SimWindow() override;
+
+    // Opens beside the window whose title starts with `titleStart` (the program's main
+    // window), both in sight (see simplacement.h): first where that window is expected,
+    // then, once it has appeared, beside where it is, and above it. Call before show().
+    void openBeside(const QString &titleStart);
 
     // Draws the arm as the board now stands, and keeps drawing while it moves.
     void refresh();
@@ -56,6 +62,7 @@ private:
     void saveTrafficAs();
     void showStatus(const ArmSim::Snapshot &snapshot);
     void updatePauseButton();
+    void placeBesideFound();
 
     ArmSim &m_sim;
     std::shared_ptr<Inbox> m_inbox;
@@ -67,6 +74,9 @@ private:
     QTimer m_frameTimer;
     QTimer m_listTimer;
     QElapsedTimer m_sinceListed;
+    std::unique_ptr<OtherWindow> m_besideWindow;
+    QTimer m_besideTimer;
+    int m_besideLooks = 0;
     bool m_paused = false;
     QVector<ArmSim::Traffic> m_held;
 };
