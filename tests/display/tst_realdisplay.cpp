@@ -72,6 +72,7 @@ private slots:
     void twoKeysHeldJogTogether();
     void escapeStopsTheRunAndTheArm();
     void slowerRunSetInTheSpeedBox();
+    void speedTypedDuringARunCountsOnEnter();
     void pulledCableComesBack();
 
 private:
@@ -694,6 +695,61 @@ void RealDisplayTest::slowerRunSetInTheSpeedBox()
     QVERIFY(moves[1].us - moves[0].us >= 1900 * 1000);
     desk->x().tap(QStringLiteral("Return"));
     QVERIFY(waitForMainWindow());
+}
+
+// "200" typed into the speed box from the keyboard during a looping run: the digits on
+// the way ("2", "20") never set the pace of a move, each standing for two moves of the
+// frames' own 1000 ms; Enter sets 200 % from the next move on.
+void RealDisplayTest::speedTypedDuringARunCountsOnEnter()
+{
+    CONNECT_ARM();
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().waitForPointerFree();
+    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    desk->x().click(at(QStringLiteral("checkBox")));
+    const int first = desk->frames().size();
+    const auto moveTimes = [&] {
+        QList<int> times;
+        for (const Desktop::Frame &f : framesSince(first)) {
+            if (isCommand(f, kMove) && f.bytes.size() == 25)
+                times << moveTime(f);
+        }
+        return times;
+    };
+    const auto twoMoreMoves = [&] {
+        const int until = moveTimes().size() + 2;
+        return waitUntil([&] { return moveTimes().size() >= until; }, 15000);
+    };
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QVERIFY2(waitUntil([&] { return !moveTimes().isEmpty(); }), "the run sent no frame");
+
+    // Into the box, as a person does, a moment before typing (keys that follow the click
+    // within the same millisecond can miss it), and its number selected.
+    desk->x().click(at(QStringLiteral("spinBox_speed")));
+    QVERIFY2(twoMoreMoves(), "the run stopped");
+    desk->x().keyDown(QStringLiteral("Control_L"));
+    desk->x().tap(QStringLiteral("a"));
+    desk->x().keyUp(QStringLiteral("Control_L"));
+    for (const char *digit : {"2", "0", "0"}) {
+        desk->x().type(QString::fromLatin1(digit));
+        QVERIFY2(twoMoreMoves(), "the run stopped");
+    }
+    desk->x().tap(QStringLiteral("Return"));
+    const int beforeReturn = moveTimes().size();
+    QVERIFY2(twoMoreMoves(), "the run stopped");
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
+
+    const QList<int> played = moveTimes();
+    QStringList shown;
+    for (int time : played)
+        shown << QString::number(time);
+    QVERIFY2(played.mid(0, beforeReturn).count(1000) == beforeReturn, qPrintable(shown.join(' ')));
+    // The move under way when Enter came may still be of the old pace; the next is not.
+    QVERIFY2(played.size() > beforeReturn + 1 && played.at(beforeReturn + 1) == 500,
+             qPrintable(shown.join(' ')));
 }
 
 // The arm's cable is pulled and plugged in again: the program opens the port by itself and
