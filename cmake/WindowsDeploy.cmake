@@ -1,6 +1,7 @@
 # What vexlo.exe needs beside it on a Windows machine that has nothing else: Qt's libraries,
-# the platform, style and picture plugins it loads, and the compiler's runtime. Installed
-# with the program, so `cmake --install` and both packages (zip, installer) carry them.
+# the platform, style and picture plugins it loads, Qt's Chinese texts, and the compiler's
+# runtime. Installed with the program, so `cmake --install` and both packages (zip,
+# installer) carry them.
 foreach(module Core Gui Widgets SerialPort)
   install(FILES $<TARGET_FILE:Qt5::${module}> DESTINATION .)
 endforeach()
@@ -10,6 +11,24 @@ if(TARGET Qt5::QWindowsVistaStylePlugin)
 endif()
 # The window's icon is an .ico; PNG is built into Qt.
 install(FILES $<TARGET_FILE:Qt5::QICOPlugin> DESTINATION imageformats)
+
+# Qt's own texts in Chinese (the standard buttons, the file dialogs), which the program
+# looks for in translations/ beside it. A .qm file is the same on every system: where the
+# Qt in use has none (a Qt built without its translations), Debian's qttranslations5-l10n
+# serves.
+get_target_property(vexlo_qmake Qt5::qmake IMPORTED_LOCATION)
+execute_process(COMMAND ${vexlo_qmake} -query QT_INSTALL_TRANSLATIONS
+                OUTPUT_VARIABLE vexlo_qt_translations OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+find_file(VEXLO_QTBASE_ZH_CN qtbase_zh_CN.qm
+          PATHS "${vexlo_qt_translations}" /usr/share/qt5/translations
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VEXLO_QTBASE_ZH_CN)
+  message(FATAL_ERROR "qtbase_zh_CN.qm not found in ${vexlo_qt_translations} nor in "
+                      "/usr/share/qt5/translations (apt-get install qttranslations5-l10n): "
+                      "the package would show Qt's own buttons and dialogs in English alone")
+endif()
+install(FILES ${VEXLO_QTBASE_ZH_CN} DESTINATION translations)
 
 if(MINGW)
   foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
