@@ -6,7 +6,7 @@
 class NoLink : public ControllerLink
 {
 public:
-    bool open(const QString &, QString *) override { return false; }
+    bool open(const QString &, PortOpenError *) override { return false; }
     void close() override {}
     bool isOpen() const override { return false; }
     bool writeFrame(const QByteArray &, QString *) override { return false; }

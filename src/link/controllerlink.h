@@ -8,6 +8,17 @@
 #include <functional>
 #include <mutex>
 
+// Why a port did not open.
+struct PortOpenError {
+    enum class Kind {
+        Other,
+        InUse,    // another program holds the port
+        NoAccess, // the user may not use the device
+    };
+    Kind kind = Kind::Other;
+    QString message; // the system's own words
+};
+
 // The window's face of the connection to the arm's controller. Every member may be called
 // from the GUI thread, the worker and the tick; reads happen on the worker only.
 class ControllerLink
@@ -15,7 +26,7 @@ class ControllerLink
 public:
     virtual ~ControllerLink() = default;
 
-    virtual bool open(const QString &device, QString *error) = 0;
+    virtual bool open(const QString &device, PortOpenError *error) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 

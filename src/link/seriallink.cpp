@@ -2,6 +2,7 @@
 
 #include "linedriver.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSerialPort>
 #include <QThread>
@@ -21,6 +22,25 @@ bool isOneServoMove(const QByteArray &frame)
            && quint8(frame[4]) == 1;
 }
 
+// What a refused opening means to the user. The system says "permission" both when another
+// program holds the port (its lock, or its exclusive use of the device) and when the user
+// may not use the device at all; only the device's own rights tell the two apart. Windows
+// refuses a COM port for the first reason alone.
+PortOpenError::Kind failureKind(QSerialPort::SerialPortError error, const QString &device)
+{
+    if (error != QSerialPort::PermissionError)
+        return PortOpenError::Kind::Other;
+#ifdef Q_OS_WIN
+    Q_UNUSED(device)
+    return PortOpenError::Kind::InUse;
+#else
+    const QFileInfo file(device.startsWith(QLatin1Char('/')) ? device
+                                                             : QStringLiteral("/dev/") + device);
+    return file.isReadable() && file.isWritable() ? PortOpenError::Kind::InUse
+                                                  : PortOpenError::Kind::NoAccess;
+#endif
+}
+
 } // namespace
 
 // Lives in the link thread and alone touches the QSerialPort.
@@ -35,7 +55,7 @@ public:
 
     ~PortOwner() override { delete m_port; }
 
-    bool openPort(const QString &device, QString *error)
+    bool openPort(const QString &device, PortOpenError *error)
     {
         ensurePort();
         if (m_port->isOpen())
@@ -48,7 +68,8 @@ public:
         m_port->setParity(QSerialPort::NoParity);
         m_port->setFlowControl(QSerialPort::NoFlowControl);
         if (!m_port->open(QIODevice::ReadWrite)) {
-            *error = m_port->errorString();
+            error->kind = failureKind(m_port->error(), device);
+            error->message = m_port->errorString();
             m_port->clearError();
             return false;
         }
@@ -264,7 +285,7 @@ void SerialLink::dropQueuedOutput()
     m_txBytes = 0;
 }
 
-bool SerialLink::open(const QString &device, QString *error)
+bool SerialLink::open(const QString &device, PortOpenError *error)
 {
     dropQueuedOutput();
     {
@@ -272,7 +293,7 @@ bool SerialLink::open(const QString &device, QString *error)
         m_rx.clear();
     }
     bool ok = false;
-    QString why;
+    PortOpenError why;
     runOnLinkThread([&] { ok = m_owner->openPort(device, &why); });
     if (ok) {
         std::lock_guard<std::mutex> lock(m_nameMutex);

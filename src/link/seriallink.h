@@ -45,7 +45,7 @@ public:
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
 
-    bool open(const QString &device, QString *error) override;
+    bool open(const QString &device, PortOpenError *error) override;
     void close() override;
     bool isOpen() const override { return m_open.load(); }
     bool writeFrame(const QByteArray &frame, QString *error) override;

@@ -257,6 +257,7 @@ private:
     void presenceCheck();
     void linkLost(const QString &port);
     void showPortError(const QString &why);
+    QString portErrorText(const PortOpenError &error, const QString &port) const;
     bool openPort(const PortEntry &port, QString *error);
     void watchPorts(const PortEntries &present);
     void stopPortWatch();

@@ -90,13 +90,38 @@ void MainWindow::serialComboBoxChange(int index)
 // the port does not open, leaving everything as it was.
 bool MainWindow::openPort(const PortEntry &port, QString *error)
 {
-    if (!comPort->open(port.name, error))
+    PortOpenError why;
+    if (!comPort->open(port.name, &why)) {
+        *error = portErrorText(why, port.name);
         return false;
+    }
     connectStatusImgShow(true);
     curPortSerial = port.serialNumber;
     setRememberedPort(port.name);
     taskQueue.put(READ_VERSION);
     return true;
+}
+
+// The system's words where they say enough; where they only say "permission", what the
+// user can do about it.
+QString MainWindow::portErrorText(const PortOpenError &error, const QString &port) const
+{
+    QString key;
+    switch (error.kind) {
+    case PortOpenError::Kind::InUse:
+        key = QStringLiteral("port_in_use");
+        break;
+    case PortOpenError::Kind::NoAccess:
+#ifdef Q_OS_LINUX
+        key = QStringLiteral("port_no_access_dialout");
+#else
+        key = QStringLiteral("port_no_access");
+#endif
+        break;
+    case PortOpenError::Kind::Other:
+        return error.message;
+    }
+    return tr_(key).replace(QStringLiteral("{}"), port);
 }
 
 void MainWindow::showPortError(const QString &why)

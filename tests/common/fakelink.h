@@ -16,7 +16,7 @@ public:
     // Given a frame the window wrote, the bytes the controller answers (may be empty).
     using Replier = std::function<QByteArray(const QByteArray &frame)>;
 
-    bool open(const QString &device, QString *error) override
+    bool open(const QString &device, PortOpenError *error) override
     {
         std::lock_guard<std::mutex> lock(m);
         ++openings;
@@ -24,7 +24,7 @@ public:
             if (failingOpenings > 0)
                 --failingOpenings;
             if (error)
-                *error = QStringLiteral("Permission denied");
+                *error = {failureKind, QStringLiteral("Permission denied")};
             return false;
         }
         opened = true;
@@ -96,11 +96,12 @@ public:
         reportLoss(device);
     }
     // The next `count` openings fail (-1: every one), as a device does that the system has
-    // not yet opened up to its users.
-    void failOpenings(int count)
+    // not yet opened up to its users, or, with `kind`, one that another program holds.
+    void failOpenings(int count, PortOpenError::Kind kind = PortOpenError::Kind::Other)
     {
         std::lock_guard<std::mutex> lock(m);
         failingOpenings = count;
+        failureKind = kind;
     }
     // Every attempt to open, failed or not.
     int openAttempts() const
@@ -157,6 +158,7 @@ private:
     QString openedDevice;
     int openings = 0;
     int failingOpenings = 0;
+    PortOpenError::Kind failureKind = PortOpenError::Kind::Other;
     bool shut = false;
     QList<QByteArray> written;
     QByteArray rx;

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSlider>
 
+#include <memory>
 #include <thread>
 
 using simrig::SimRig;
@@ -36,6 +37,7 @@ private slots:
     void detectionReadsTheServoType();
     void silentControllerIsGivenUp();
     void unopenablePortShowsTheError();
+    void portHeldByAnotherProgramSaysSo();
     void disconnectThroughTheSelector();
     void pulledCableIsNoticedOnceAndReconnectDetectsAnew();
     void lossSeenByTheLinkReachesTheWindow_data();
@@ -111,6 +113,29 @@ void TestConnectionE2E::unopenablePortShowsTheError()
     QVERIFY(!rig.window->link().isOpen());
     QVERIFY(rig.window->rememberedPort().isEmpty());
     QVERIFY(showsImage(rig.window->connectImg, QStringLiteral(":/images/disconnect.png")));
+}
+
+// Another program (here a second link) holds the arm's port: the box says that the port
+// is in use there and names it, and once that program lets go the port opens.
+void TestConnectionE2E::portHeldByAnotherProgramSaysSo()
+{
+    SimRig rig(1);
+    auto holder = std::make_unique<SerialLink>();
+    PortOpenError error;
+    QVERIFY2(holder->open(rig.linkPath, &error), qPrintable(error.message));
+    QVERIFY(rig.choosePort());
+    QCOMPARE(rig.requests.size(), 1);
+    QCOMPARE(rig.requests[0].title, _translate("en", "serial_erro"));
+    QCOMPARE(rig.requests[0].text,
+             _translate("en", "serial_erro_tip")
+                 .replace(QStringLiteral("{}"), _translate("en", "port_in_use").replace(QStringLiteral("{}"), rig.linkPath)));
+    QVERIFY(!rig.window->link().isOpen());
+
+    holder.reset();
+    rig.requests.clear();
+    QVERIFY(rig.choosePort());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->currentServoType() == 1, 5000);
+    QVERIFY(rig.requests.isEmpty());
 }
 
 void TestConnectionE2E::disconnectThroughTheSelector()

@@ -71,9 +71,11 @@ void TestPortList::extraDevicesOffered()
 void TestPortList::unopenablePortReportsWhy()
 {
     SerialLink link;
-    QString error;
+    PortOpenError error;
     QVERIFY(!link.open(QStringLiteral("/dev/vexlo-no-such-port"), &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!error.message.isEmpty());
+    // A missing device is neither held by another program nor closed to the user.
+    QCOMPARE(int(error.kind), int(PortOpenError::Kind::Other));
     QVERIFY(!link.isOpen());
 }
 

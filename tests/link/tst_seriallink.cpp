@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -107,6 +108,7 @@ private slots:
     void init() { diag::silence(); }
     void cleanup() { diag::setSink({}); }
     void opensAPseudoTerminalAndWritesWholeFrames();
+    void portHeldByAnotherLinkIsInUse();
     void closedPortWritesNothing();
     void readCollectsUntilTheLineFallsQuiet();
     void discardDropsLeftovers();
@@ -123,8 +125,8 @@ void TestSerialLink::opensAPseudoTerminalAndWritesWholeFrames()
 {
     FarEnd far;
     SerialLink link;
-    QString error;
-    QVERIFY2(link.open(far.path, &error), qPrintable(error));
+    PortOpenError error;
+    QVERIFY2(link.open(far.path, &error), qPrintable(error.message));
     QVERIFY(link.isOpen());
     QStringList lines;
     diag::setSink([&](const QString &l) { lines << l; });
@@ -135,6 +137,24 @@ void TestSerialLink::opensAPseudoTerminalAndWritesWholeFrames()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], QStringLiteral("cmd:[85, 85, 2, 12]"));
     QVERIFY(lines[1].startsWith(QLatin1String("erro:")));
+}
+
+// A port that another program holds is refused as in use, not as a matter of rights: the
+// device is there and the user may use it. Once the holder lets go, it opens.
+void TestSerialLink::portHeldByAnotherLinkIsInUse()
+{
+    FarEnd far;
+    auto holder = std::make_unique<SerialLink>();
+    QVERIFY(holder->open(far.path, nullptr));
+    SerialLink link;
+    PortOpenError error;
+    QVERIFY(!link.open(far.path, &error));
+    QCOMPARE(int(error.kind), int(PortOpenError::Kind::InUse));
+    QVERIFY(!error.message.isEmpty());
+    QVERIFY(!link.isOpen());
+
+    holder.reset();
+    QVERIFY2(link.open(far.path, &error), qPrintable(error.message));
 }
 
 void TestSerialLink::closedPortWritesNothing()

@@ -178,6 +178,8 @@ private slots:
     void staleLossReportLeavesTheChosenPort_data();
     void staleLossReportLeavesTheChosenPort();
     void entryPastThePortListShowsTheError();
+    void refusedPortSaysWhy_data();
+    void refusedPortSaysWhy();
     void detectionOfAnEarlierChoiceLeavesTheChosenPort();
     void boardComesBack_data();
     void boardComesBack();
@@ -281,6 +283,56 @@ void TestConnection::entryPastThePortListShowsTheError()
     QVERIFY(r.requests[0].text.startsWith(tip.left(tip.indexOf(QLatin1String("{}")))));
     QVERIFY(!r.requests[0].text.contains(QLatin1String("{}")));
     QVERIFY(!r.link->isOpen());
+}
+
+// A port that another program holds says so, with its name and what to do, in the
+// window's language; a port the user has no rights to says that apart from it (on Linux
+// naming the group that gives them); any other refusal gives the system's own words.
+void TestConnection::refusedPortSaysWhy_data()
+{
+    QTest::addColumn<QString>("lan");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key"); // of the explanation; none: the system's words
+
+#ifdef Q_OS_LINUX
+    const QString noAccess = QStringLiteral("port_no_access_dialout");
+#else
+    const QString noAccess = QStringLiteral("port_no_access");
+#endif
+    for (const QString &lan : {QStringLiteral("cn"), QStringLiteral("en")}) {
+        QTest::addRow("in use, %s", qPrintable(lan))
+            << lan << int(PortOpenError::Kind::InUse) << QStringLiteral("port_in_use");
+        QTest::addRow("no access, %s", qPrintable(lan))
+            << lan << int(PortOpenError::Kind::NoAccess) << noAccess;
+        QTest::addRow("other, %s", qPrintable(lan)) << lan << int(PortOpenError::Kind::Other) << QString();
+    }
+}
+
+void TestConnection::refusedPortSaysWhy()
+{
+    QFETCH(QString, lan);
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+
+    Rig r;
+    r.window->lanComboBox->setCurrentIndex(lan == QLatin1String("cn") ? 0 : 1);
+    r.ports.set({kPortA});
+    r.link->failOpenings(1, PortOpenError::Kind(kind));
+    r.choose(kPortA);
+
+    QCOMPARE(r.requests.size(), 1);
+    QCOMPARE(r.requests[0].title, _translate(lan, QStringLiteral("serial_erro")));
+    const QString why = key.isEmpty() ? QStringLiteral("Permission denied")
+                                      : _translate(lan, key).replace(QStringLiteral("{}"), kPortA);
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(r.requests[0].text, _translate(lan, QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), why));
+    QCOMPARE(r.requests[0].text.contains(kPortA), !key.isEmpty());
+#ifdef Q_OS_LINUX
+    QCOMPARE(r.requests[0].text.contains(QLatin1String("dialout")),
+             kind == int(PortOpenError::Kind::NoAccess));
+#endif
+    QVERIFY(!r.link->isOpen());
+    QVERIFY(r.window->rememberedPort().isEmpty());
 }
 
 // Port A stays silent, and just before the last try of its detection the user disconnects
