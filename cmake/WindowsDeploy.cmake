@@ -12,17 +12,7 @@ endif()
 # The window's icon is an .ico; PNG is built into Qt.
 install(FILES $<TARGET_FILE:Qt5::QICOPlugin> DESTINATION imageformats)
 
-# Qt's own texts in Chinese (the standard buttons, the file dialogs), which the program
-# looks for in translations/ beside it. A .qm file is the same on every system: where the
-# Qt in use has none (a Qt built without its translations), Debian's qttranslations5-l10n
-# serves.
-get_target_property(vexlo_qmake Qt5::qmake IMPORTED_LOCATION)
-execute_process(COMMAND ${vexlo_qmake} -query QT_INSTALL_TRANSLATIONS
-                OUTPUT_VARIABLE vexlo_qt_translations OUTPUT_STRIP_TRAILING_WHITESPACE
-                ERROR_QUIET)
-find_file(VEXLO_QTBASE_ZH_CN qtbase_zh_CN.qm
-          PATHS "${vexlo_qt_translations}" /usr/share/qt5/translations
-          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+# Qt's own texts in Chinese, found by the top-level CMakeLists.txt.
 if(NOT VEXLO_QTBASE_ZH_CN)
   message(FATAL_ERROR "qtbase_zh_CN.qm not found in ${vexlo_qt_translations} nor in "
                       "/usr/share/qt5/translations (apt-get install qttranslations5-l10n): "

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "resources.h"
+#include "windowfit.h"
 
 #include <QApplication>
 
@@ -9,6 +10,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     vexlo::prepareStart();
     MainWindow window;
-    window.show();
+    windowfit::show(window);
     return app.exec();
 }

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // Every modal box and file dialog of the window goes through here, so tests can answer
@@ -29,7 +31,23 @@ void setResponder(Responder responder);
 void information(QWidget *parent, const QString &title, const QString &text);
 // A question with Yes and No, No the default; true for Yes.
 bool question(QWidget *parent, const QString &title, const QString &text);
-QString saveFileName(QWidget *parent, const QString &caption, const QString &filter);
+// The path to save to. A file name given without any suffix gets `defaultSuffix` (no
+// dot), so that what is saved is found again by its type; an existing file is replaced
+// only once the user has agreed to it.
+QString saveFileName(QWidget *parent, const QString &caption, const QString &filter,
+                     const QString &defaultSuffix);
 QString openFileName(QWidget *parent, const QString &caption, const QString &filter);
+
+// The rule of the save dialog: `path` with "." and `suffix` added when its file name has
+// no suffix at all; an empty path (a cancel) stays empty.
+QString withDefaultSuffix(const QString &path, const QString &suffix);
+
+// The box that information() (with `question` false) or question() shows, not yet shown:
+// wide enough for its whole title in the title bar.
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, bool question, const QString &title,
+                                        const QString &text);
+// The width a box needs so that the window's title bar shows `title` whole beside its
+// buttons.
+int titleBarWidth(const QWidget &box, const QString &title);
 
 } // namespace dialogs

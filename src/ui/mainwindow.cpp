@@ -4,10 +4,12 @@
 #include "devslider.h"
 #include "diag.h"
 #include "dialogs.h"
+#include "handplaced.h"
 #include "keydetect.h"
 #include "languagetool.h"
 #include "picturepreload.h"
 #include "portlist.h"
+#include "qttranslation.h"
 #include "seriallink.h"
 #include "spinbox.h"
 #include "toasttip.h"
@@ -15,6 +17,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLayout>
+#include <QListView>
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
@@ -122,6 +126,7 @@ void MainWindow::initViews()
     for (const QImage &size : picturepreload::images(QStringLiteral(":/images/icon.ico")))
         icon.addPixmap(QPixmap::fromImage(size));
     setWindowIcon(icon);
+    fitSmallerScreens();
 
     // Items first, handler second: adding the first item must not switch the language.
     lanComboBox->addItems({QStringLiteral("中文"), QStringLiteral("English")});
@@ -166,6 +171,21 @@ void MainWindow::initViews()
     for (int slot = 0; slot <= 254; ++slot)
         slotNames << QString::number(slot);
     comboBox_action->addItems(slotNames);
+    // The entry under the mouse in every list has the highlight colour and its own text
+    // colour: a list view draws it as its selection, where the menu-like list of some styles
+    // draws it in the white of the box, text and all. The slot list is a short list that
+    // scrolls, opened on the chosen slot, rather than a screen-tall column.
+    const QString listStyle = QStringLiteral(
+        "QComboBox{background-color: rgb(255, 255, 255);}"
+        "QComboBox QAbstractItemView{background-color: rgb(255, 255, 255); color: black; "
+        "selection-background-color: palette(highlight); selection-color: palette(highlighted-text);}");
+    lanComboBox->setStyleSheet(listStyle);
+    serialComboBox->setStyleSheet(listStyle);
+    comboBox_action->setStyleSheet(listStyle + QStringLiteral("QComboBox{combobox-popup: 0;}"));
+    comboBox_action->setMaxVisibleItems(15);
+    for (QComboBox *list : {lanComboBox, comboBox_action})
+        list->setView(new QListView(list));
+    comboBox_action->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     controlXYZ->setFocus();
 
@@ -196,6 +216,28 @@ void MainWindow::initViews()
         "QSlider::handle:horizontal:disabled{background: #eee; border: 1px solid #aaa;}");
     for (QSlider *slider : qAsConst(xyzSliderServos))
         slider->setStyleSheet(coordinateSlider);
+    // Once more with every style in place: a style sheet changes what a text needs.
+    textRoom->fit();
+}
+
+// The window keeps every control usable on a screen smaller than it was designed for (a
+// 1366 x 768 laptop with a taskbar leaves 1366 x 728), and can be made as small as the
+// user likes. What gives way first: the room above the arm's picture on the first tab,
+// the two pictures at the top of the coordinate tab, the gaps of the edit rows and the
+// action table; at the designed size everything stands where the form puts it.
+void MainWindow::fitSmallerScreens()
+{
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    constexpr int kPanelHeight = 676;
+    const int roomAbovePicture = label_29->y();
+    widget->setMinimumHeight(kPanelHeight - roomAbovePicture);
+    widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    new handplaced::HeightGiver(widget, kPanelHeight, roomAbovePicture);
+    constexpr int kBottomMargin = 12;
+    constexpr int kSmallestPicture = 50;
+    new handplaced::HeightGiver(tab, tab->childrenRect().bottom() + 1 + kBottomMargin,
+                                label_16->height() - kSmallestPicture, {label_16, label_17});
+    textRoom = std::make_unique<handplaced::TextRoom>(this);
 }
 
 void MainWindow::showArmPicture()
@@ -232,6 +274,7 @@ void MainWindow::setLanguage(const QString &code)
 {
     lan = code;
     workerLan = code == QLatin1String("cn") ? 0 : 1;
+    qttranslation::follow(code);
 }
 
 QString MainWindow::workerLanguage() const
@@ -278,6 +321,7 @@ void MainWindow::changeLanguage()
     controlXYZ->setLan(lan);
     if (portWatch.watching())
         showWaitingForPort();
+    textRoom->fit();
 }
 
 // ---- worker and tick ----

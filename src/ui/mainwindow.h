@@ -40,6 +40,9 @@ class DevSlider;
 class KeyDetect;
 class SpinBox;
 class ToastTip;
+namespace handplaced {
+class TextRoom;
+}
 
 // The one window: it wires the widgets of the form to the link, the worker and the tick.
 // Its implementation is split by concern over the mw_*.cpp files.
@@ -211,6 +214,7 @@ private:
     void initVaries();
     void initViews();
     void showArmPicture();
+    void fitSmallerScreens();
     void initSignal();
     void initConnectionSignals();
     void initServoSignals();
@@ -401,4 +405,6 @@ private:
     std::future<QImage> armPicture;
     qreal armPictureRatio = 1.0;
     std::unique_ptr<TaskWorker> handleTask;
+    // Widens the texts placed by hand that a language makes longer than their places.
+    std::unique_ptr<handplaced::TextRoom> textRoom;
 };

@@ -25,7 +25,8 @@ void MainWindow::saveFileClick()
         return;
     }
     const QString path = dialogs::saveFileName(this, tr_(QStringLiteral("choose_path_save")),
-                                               QStringLiteral("xml Files (*.xml)"));
+                                               QStringLiteral("xml Files (*.xml)"),
+                                               QStringLiteral("xml"));
     if (path.isEmpty())
         return;
     QString error;

@@ -57,11 +57,15 @@ bool probeLayout(const Desktop &desk, WindowLayout *layout, QString *error)
     probe.setProcessEnvironment(desk.programEnvironment());
     probe.setWorkingDirectory(desk.folder());
     probe.start(QStringLiteral(VEXLO_LAYOUTPROBE), QStringList());
-    if (!probe.waitForFinished(20000) || probe.exitCode() != 0) {
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
         *error = QStringLiteral("the layout probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError());
         return false;
     }
     for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("problem ")) {
+            layout->problems << QString::fromUtf8(line.mid(int(qstrlen("problem "))));
+            continue;
+        }
         const QList<QByteArray> f = line.split(' ');
         if (f.size() != 6)
             continue;

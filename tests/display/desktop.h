@@ -100,6 +100,7 @@ struct WindowLayout {
     QHash<QString, QRect> handles; // slider handles
     QHash<QString, QRect> tabs;    // tab bar entries by index
     QHash<QString, QRect> cells;   // action table cells by "row:column"
+    QStringList problems;          // "<language> <what>": what a user would find wrong
 };
 // Runs the layout probe on `desk`'s display. False with a reason in `error`.
 bool probeLayout(const Desktop &desk, WindowLayout *layout, QString *error);

@@ -10,8 +10,15 @@
 //   tab <index> <x> <y> <width> <height>            (a tab of the window's tab bar)
 //   cell <row>:<column> <x> <y> <width> <height>    (a cell of the action table once three
 //                                                     frames are in it)
+// Then, in both languages, what a user would find wrong with the window, one line each:
+//   problem <language> <what>
+// a text narrower than it needs or an entry of a drop-down list unreadable under the
+// mouse, at the designed size; a control cut off or overlapping another once the window is
+// as large as a 1366 x 768 laptop's screen less a taskbar (1366 x 728).
+#include "layoutcheck.h"
 #include "mainwindow.h"
 #include "resources.h"
+#include "windowfit.h"
 
 #include <QApplication>
 #include <QSet>
@@ -60,6 +67,40 @@ QRect handleRect(const QSlider *slider)
     return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
 }
 
+// What is wrong with the window in the language it shows now.
+QStringList problems(MainWindow &window)
+{
+    QStringList found;
+    const QSize designed = window.size();
+    QList<QList<layoutcheck::Placed>> designedControls;
+    layoutcheck::forEachPage(*window.tabWidget, [&](int) {
+        found << layoutcheck::clippedTexts(window);
+        designedControls << layoutcheck::shownControls(window);
+    });
+    for (QComboBox *list : window.findChildren<QComboBox *>()) {
+        if (list == window.serialComboBox)
+            continue; // opens only on its own press, which lists the ports: no port here
+        const QString problem = layoutcheck::hoveredEntryProblem(*list, list->count() > 1 ? 1 : 0);
+        if (!problem.isEmpty())
+            found << list->objectName() + QStringLiteral(": ") + problem;
+    }
+    window.resize(1366, 728);
+    QApplication::processEvents();
+    if (window.size() != QSize(1366, 728))
+        found << QStringLiteral("the window stays %1 x %2 when made 1366 x 728")
+                     .arg(window.width())
+                     .arg(window.height());
+    int page = 0;
+    layoutcheck::forEachPage(*window.tabWidget, [&](int) {
+        found << layoutcheck::clippedTexts(window);
+        found << layoutcheck::crowdedControls(layoutcheck::shownControls(window), designedControls.value(page++));
+    });
+    window.resize(designed);
+    QApplication::processEvents();
+    found.removeDuplicates();
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -68,7 +109,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     vexlo::prepareStart();
     MainWindow window;
-    window.show();
+    windowfit::show(window);
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
@@ -112,6 +153,11 @@ int main(int argc, char *argv[])
                         r.translated(viewport))
                 << '\n';
         }
+    }
+    for (int index : {0, 1}) {
+        window.lanComboBox->setCurrentIndex(index);
+        for (const QString &problem : problems(window))
+            out << "problem " << window.language() << ' ' << problem << '\n';
     }
     return 0;
 }

@@ -74,6 +74,7 @@ private slots:
     void slowerRunSetInTheSpeedBox();
     void speedTypedDuringARunCountsOnEnter();
     void pulledCableComesBack();
+    void readableAndWholeOnALaptop();
 
 private:
     QPoint at(const QString &widget) const;
@@ -97,6 +98,7 @@ private:
     QHash<QString, QRect> handles;
     QHash<QString, QRect> tabs;
     QHash<QString, QRect> cells; // "row:column" of the action table holding three frames
+    QStringList problems;        // what the layout probe found wrong: "<language> <what>"
     std::unique_ptr<Desktop> desk;
 };
 
@@ -115,6 +117,7 @@ void RealDisplayTest::initTestCase()
     handles = layout.handles;
     tabs = layout.tabs;
     cells = layout.cells;
+    problems = layout.problems;
     QVERIFY(widgets.contains(QStringLiteral("serialComboBox")));
     QVERIFY(handles.contains(QStringLiteral("slider_servo3")));
     QVERIFY(tabs.contains(QStringLiteral("1")));
@@ -406,7 +409,7 @@ void RealDisplayTest::languageSwitchByMouse()
 }
 
 // An action file goes through both file dialogs: opened, played to the arm, and saved
-// again, which gives the same file back.
+// again under a name typed without a suffix, which gives the same file back.
 void RealDisplayTest::openPlayAndSaveThroughFileDialogs()
 {
     const QByteArray group = "<?xml version=\"1.0\" ?>\n"
@@ -443,8 +446,9 @@ void RealDisplayTest::openPlayAndSaveThroughFileDialogs()
 
     desk->x().click(at(QStringLiteral("Button_SaveActionGroup")));
     QCOMPARE(waitForDialog().name, QStringLiteral("Choose where to save"));
+    // Typed without a suffix, the name is saved with ".xml", as opening expects.
     const QString saved = desk->folder() + QStringLiteral("/saved.xml");
-    desk->x().type(saved);
+    desk->x().type(desk->folder() + QStringLiteral("/saved"));
     desk->x().tap(QStringLiteral("Return"));
     QByteArray text;
     waitUntil([&] {
@@ -768,6 +772,23 @@ void RealDisplayTest::pulledCableComesBack()
     // No dialog: the notice says it, and the window keeps the keyboard.
     QVERIFY(desk->mainWindowFocused());
     QCOMPARE(desk->focusedDialog().id, 0ul);
+}
+
+// The window on this display as a user reads it, in both languages: every text whole and
+// every drop-down list readable under the mouse, and on a 1366 x 768 laptop's screen less
+// a taskbar, 1366 x 728, every button whole on the window and clear of the others (the
+// layout probe's findings); and the window manager lets the program's window take that
+// size.
+void RealDisplayTest::readableAndWholeOnALaptop()
+{
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    const QSize laptop(1366, 728);
+    desk->x().resize(desk->mainWindow().id, laptop);
+    QVERIFY2(waitUntil([&] { return desk->mainWindow().rect.size() == laptop; }),
+             qPrintable(QStringLiteral("the window stays %1 x %2")
+                            .arg(desk->mainWindow().rect.width())
+                            .arg(desk->mainWindow().rect.height())));
 }
 
 QTEST_GUILESS_MAIN(RealDisplayTest)

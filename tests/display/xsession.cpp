@@ -147,6 +147,12 @@ bool XSession::windowManagerRunning() const
            && !property(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty();
 }
 
+void XSession::resize(unsigned long window, QSize size)
+{
+    XResizeWindow(dpy, window, unsigned(size.width()), unsigned(size.height()));
+    sync();
+}
+
 void XSession::sync() const
 {
     XSync(dpy, False);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 // A client of an X display that looks at its windows and types and clicks through the
@@ -39,6 +40,9 @@ public:
     unsigned long focusWindow() const;
     // Whether a window manager has announced itself on the screen.
     bool windowManagerRunning() const;
+    // Asks for `window` to be `size` large, as a user's drag of its border does: the window
+    // manager decides, within the window's own limits.
+    void resize(unsigned long window, QSize size);
 
     void moveTo(QPoint screen);
     void press(int button = 1);

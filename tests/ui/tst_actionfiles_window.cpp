@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -61,6 +62,8 @@ private slots:
     void saveWritesExactText();
     void saveEmptyListAsksToAddFirst();
     void saveCancelledDoesNothing();
+    void savedNameGetsTheSuffix_data();
+    void savedNameGetsTheSuffix();
     void saveFails_data();
     void saveFails();
     void saveFailingPartWayKeepsOldFile();
@@ -150,6 +153,48 @@ void TestActionFilesWindow::saveCancelledDoesNothing()
     QCOMPARE(toastKind(w), QString());
     QVERIFY(entries(dir.path()).isEmpty());
     QCOMPARE(w.actions(), example::frames());
+}
+
+// A name typed without a suffix is saved with ".xml", so that opening finds the file again
+// and reads it; a name that has a suffix of its own keeps it.
+void TestActionFilesWindow::savedNameGetsTheSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+
+    QTest::newRow("no suffix") << "t1" << "t1.xml";
+    QTest::newRow("a suffix of its own") << "t1.txt" << "t1.txt";
+    QTest::newRow("the suffix already") << "t1.xml" << "t1.xml";
+    QTest::newRow("a dot in the folder alone") << "a.b/t1" << "a.b/t1.xml";
+}
+
+void TestActionFilesWindow::savedNameGetsTheSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.b")));
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    appendFrames(w, example::frames());
+    h.answers << dir.filePath(typed);
+    w.Button_SaveActionGroup->click();
+    QCOMPARE(toastKind(w), QStringLiteral("success"));
+    QCOMPARE(files::bytesOf(dir.filePath(saved)), example::savedText("  <Type/>\n"));
+    if (saved != typed)
+        QVERIFY(!QFileInfo::exists(dir.filePath(typed)));
+    if (!saved.endsWith(QLatin1String(".xml")))
+        return;
+
+    // The saved file opens again, over another list.
+    WindowHarness other;
+    appendFrames(*other.window, fiveFrames());
+    other.answers << dir.filePath(saved);
+    other.window->Button_OpenActionGroup->click();
+    QCOMPARE(toastText(*other.window), en("open_file"));
+    QCOMPARE(other.window->actions(), example::frames());
 }
 
 void TestActionFilesWindow::saveFails_data()
