@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <tuple>
+
 Q_DECLARE_METATYPE(QMargins)
 
 namespace {
