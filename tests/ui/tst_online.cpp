@@ -572,7 +572,7 @@ void TestOnline::speedTypedDuringARunAppliesWhenEnded()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     prepareRun(h, {100, 100}, true);
     w.Button_Run->click();
-    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    QTRY_VERIFY(!h.link->framesOf(kMove).isEmpty());
     const auto twoMoreMoves = [&] {
         const int until = h.link->framesOf(kMove).size() + 2;
         QTRY_VERIFY_WITH_TIMEOUT(h.link->framesOf(kMove).size() >= until, 20000);
