@@ -8,6 +8,11 @@
 //                     [speedPercent=100]
 // A line rate of 0 lets frames out as fast as the device takes them; 960 models 9600 baud.
 // At another speed than 100 % each frame's ideal time is its scaled duration.
+//
+// After each pass, and before the next, the machine's own floor: as many steps of the
+// same length slept by a bare std::this_thread::sleep_until loop on the steady clock, each
+// step's lateness taken against its ideal time. The floor's p99 and worst are printed
+// beside the pass's, so that a busy machine shows in both.
 #include "runschedule.h"
 #include "simbench.h"
 
@@ -15,10 +20,32 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// How late each of `steps` steps of `stepMs` wakes a bare sleep_until loop, in ms.
+std::vector<double> bareLoopLateness(int steps, qint64 stepMs)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> late;
+    late.reserve(size_t(steps));
+    const Clock::time_point start = Clock::now();
+    for (int i = 1; i <= steps; ++i) {
+        const Clock::time_point due = start + std::chrono::milliseconds(qint64(i) * stepMs);
+        std::this_thread::sleep_until(due);
+        late.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+    }
+    return late;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,9 +88,10 @@ int main(int argc, char **argv)
                 "link (line %s), simulator on a pseudo-terminal\n",
                 frames, durationMs, speed, playedMs,
                 lineRate ? qPrintable(QStringLiteral("%1 bytes/s").arg(lineRate)) : "unpaced");
-    std::printf("%-5s %8s %8s %9s %10s %10s %10s %8s %10s %11s | %14s %14s\n", "pass", "arrived",
-                "refused", "first ms", "median ms", "p99 ms", "worst ms", "over 5", "drift ms",
-                "backlog ms", "handed med ms", "handed worst");
+    std::printf("%-5s %8s %8s %9s %10s %10s %10s %8s %10s %11s | %14s %14s | %11s %11s\n", "pass",
+                "arrived", "refused", "first ms", "median ms", "p99 ms", "worst ms", "over 5",
+                "drift ms", "backlog ms", "handed med ms", "handed worst", "floor p99",
+                "floor worst");
     for (int pass = 1; pass <= passes; ++pass) {
         b.sim.clearFrames();
         b.requests.clear();
@@ -118,12 +146,16 @@ int main(int argc, char **argv)
         double handedWorst = 0;
         for (double e : handed)
             handedWorst = std::max(handedWorst, std::fabs(e));
+        // The floor, taken between this pass and the next.
+        const std::vector<double> bare = bareLoopLateness(frames, playedMs);
         // Drift: how far the last frame slipped against the first.
-        std::printf("%-5d %8d %8d %9.3f %10.3f %10.3f %10.3f %8d %10.3f %11.1f | %14.3f %14.3f\n",
+        std::printf("%-5d %8d %8d %9.3f %10.3f %10.3f %10.3f %8d %10.3f %11.1f | %14.3f %14.3f | "
+                    "%11.3f %11.3f\n",
                     pass, int(moves.size()), refused.load(), errors.front(),
                     benchstats::median(errors), benchstats::percentile(errors, 99), worst, over5,
                     errors.back() - errors.front(), backlog, benchstats::median(handed),
-                    handedWorst);
+                    handedWorst, benchstats::percentile(bare, 99),
+                    *std::max_element(bare.begin(), bare.end()));
     }
     return 0;
 }
