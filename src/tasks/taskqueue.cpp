@@ -84,9 +84,22 @@ bool TaskWorker::sleepFor(std::chrono::milliseconds duration)
 
 bool TaskWorker::sleepUntil(std::chrono::steady_clock::time_point deadline)
 {
+    return sleepUntil(deadline, {});
+}
+
+bool TaskWorker::sleepUntil(std::chrono::steady_clock::time_point deadline,
+                            const std::function<bool()> &cut)
+{
     std::unique_lock<std::mutex> lock(m_sleepMutex);
-    m_sleepCond.wait_until(lock, deadline, [this] { return !m_running.load(); });
+    m_sleepCond.wait_until(lock, deadline, [&] { return !m_running.load() || (cut && cut()); });
     return m_running.load();
+}
+
+void TaskWorker::wake()
+{
+    // Taken and let go, so a sleeper that has just found its cut false is waiting by now.
+    { std::lock_guard<std::mutex> lock(m_sleepMutex); }
+    m_sleepCond.notify_all();
 }
 
 void TaskWorker::loop()

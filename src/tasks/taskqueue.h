@@ -36,7 +36,10 @@ private:
 // never does. One exchange at a time: a task owns the line until it returns, and replies
 // cannot be mistaken for another task's. A task waits only through sleepFor/sleepUntil,
 // which return early on requestStop(); that is what lets the window close in the middle
-// of a download or an online run without waiting for it to end.
+// of a download or an online run without waiting for it to end. A task may also give its
+// sleep a condition of its own that ends it early: whoever makes the condition true calls
+// wake(), and the task under way is free at once (a stopped run frees the worker for
+// the tasks queued behind it).
 class TaskWorker
 {
 public:
@@ -57,6 +60,11 @@ public:
     // Sleeps on the worker; false when the worker was stopped meanwhile.
     bool sleepFor(std::chrono::milliseconds duration);
     bool sleepUntil(std::chrono::steady_clock::time_point deadline);
+    // The same, also ended as soon as `cut` holds: checked at the start and on every wake().
+    bool sleepUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()> &cut);
+    // Has a sleep under way check its `cut` again. Call it after making the cut true; no
+    // wake-up is lost between a sleeper's check and its wait.
+    void wake();
 
 private:
     void loop();

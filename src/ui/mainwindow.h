@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -306,7 +307,11 @@ private:
             undoStack->push(command);
     }
     void setRunFace(bool running);
-    void stopOnlineRun();
+    void queueOnlinePass();
+    quint64 takePassRun();
+    // Ends the online run at once (see onlineRunMutex); `thenSend` writes what must follow
+    // the run's last move.
+    void stopOnlineRun(const std::function<void()> &thenSend = {});
     // Escape: stops whatever the arm is playing.
     void stopPlaying();
     void setJog(int x, int y, int z);
@@ -388,6 +393,17 @@ private:
     // Passes of the online run queued and not yet over (GUI thread only). The end of a pass
     // that another queued pass follows decides nothing, so a run never has two chains.
     int onlinePassesQueued = 0;
+    // The online run under way, by its count of starts (0: none). A pass plays for the run
+    // that queued it, and only while that run is the one under way: a stop, a loss or a
+    // choice of port ends it, and a later start is a run of its own.
+    std::atomic<quint64> onlineRun{0};
+    quint64 onlineRunsStarted = 0; // GUI thread only
+    // Held while a pass checks that its run goes on and queues its move, and while a run is
+    // ended; so once a run has ended, no move of it is queued, and whatever the stop sends
+    // follows the run's last move. It guards passRuns too.
+    std::mutex onlineRunMutex;
+    // The run each queued pass plays for, in the order the passes were queued.
+    std::deque<quint64> passRuns;
 
     // Values the worker takes when a task starts, mirrored from GUI-owned widgets. The frame
     // list itself is not mirrored: the GUI thread writes it only while holding this lock.

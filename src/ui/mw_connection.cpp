@@ -90,6 +90,9 @@ void MainWindow::serialComboBoxChange(int index)
 // the port does not open, leaving everything as it was.
 bool MainWindow::openPort(const PortEntry &port, QString *error)
 {
+    // Choosing a port never starts nor carries on an online run: a run whose port went
+    // away has ended, and none of its moves may reach the port opened now.
+    stopOnlineRun();
     PortOpenError why;
     if (!comPort->open(port.name, &why)) {
         *error = portErrorText(why, port.name);
@@ -131,9 +134,10 @@ void MainWindow::showPortError(const QString &why)
 }
 
 // Closes the port and shows the window unconnected, with no port remembered for the
-// presence check.
+// presence check. An online run ends with the port it plays to, as with the stop.
 void MainWindow::forgetPort()
 {
+    stopOnlineRun();
     comPort->close();
     serialComboBox->setCurrentIndex(-1);
     connectStatusImgShow(false);
@@ -270,9 +274,8 @@ void MainWindow::setLostPortPatience(std::chrono::milliseconds patience)
     portWatch.setGiveUpAfter(patience);
 }
 
-// The ports the tick listed while a lost port is watched for. A pass of the online run
-// that the loss cut off still plays out its waits: it is stopped after its current frame,
-// and the port is opened only once the pass is over, so that nothing of the stopped run
+// The ports the tick listed while a lost port is watched for. The loss ended the online
+// run; the port is opened only once its pass is over, so that nothing of the stopped run
 // reaches the arm.
 void MainWindow::watchPorts(const PortEntries &present)
 {

@@ -53,54 +53,94 @@ void MainWindow::runOnlineClick()
     }
     if (!runningOnline.load()) {
         runningOnline = true;
+        onlineRun = ++onlineRunsStarted;
         setRunFace(true);
-        ++onlinePassesQueued;
-        taskQueue.put(RUN_ONLINE);
+        queueOnlinePass();
     } else {
         stopOnlineRun();
     }
 }
 
-// The pass under way ends after its current frame's wait.
-void MainWindow::stopOnlineRun()
+// A pass of the run under way, behind the tasks queued before it.
+void MainWindow::queueOnlinePass()
 {
-    runningOnline = false;
-    setRunFace(false);
+    {
+        std::lock_guard<std::mutex> lock(onlineRunMutex);
+        passRuns.push_back(onlineRun.load());
+    }
+    ++onlinePassesQueued;
+    taskQueue.put(RUN_ONLINE);
 }
 
-// Escape, from anywhere in the window: an online run ends after its current frame, and the
-// controller is told to stop, which also ends a stored group it plays. Without a port
-// there is nothing to stop.
+// Worker: the run the pass just taken from the queue plays for.
+quint64 MainWindow::takePassRun()
+{
+    std::lock_guard<std::mutex> lock(onlineRunMutex);
+    if (passRuns.empty())
+        return 0;
+    const quint64 run = passRuns.front();
+    passRuns.pop_front();
+    return run;
+}
+
+// The pass under way sends nothing more and wakes from its wait at once, so the worker
+// takes its next task. The move already sent keeps its own time on the controller.
+// handleRunonlineOver finishes the stop.
+void MainWindow::stopOnlineRun(const std::function<void()> &thenSend)
+{
+    const bool wasRunning = runningOnline.exchange(false);
+    {
+        std::lock_guard<std::mutex> lock(onlineRunMutex);
+        onlineRun = 0;
+        if (thenSend)
+            thenSend();
+    }
+    handleTask->wake();
+    if (wasRunning)
+        setRunFace(false);
+}
+
+// Escape, from anywhere in the window: an online run ends at once, and the controller is
+// told to stop, which also ends a stored group it plays; no move of the run follows the
+// stop. Without a port there is nothing to stop.
 void MainWindow::stopPlaying()
 {
     if (!portIsOpen())
         return;
-    if (runningOnline.load())
-        stopOnlineRun();
-    writeComData(proto::CMD_FULL_ACTION_STOP, {});
+    stopOnlineRun([this] { writeComData(proto::CMD_FULL_ACTION_STOP, {}); });
 }
 
 // Worker, task "CMD_2": one pass. Each frame goes out when the durations of all frames
 // before it have passed since the start of the pass, measured on a steady clock, so the
-// time spent writing and waking never adds up over a long pass. The speed override is
-// read as each frame goes out: a change holds from the next frame, and the frame being
-// played keeps the time it was sent with.
+// time spent writing and waking never adds up over a long pass. The speed override is read
+// as each frame goes out: a change holds from the next frame, and the frame being played
+// keeps the time it was sent with. The pass plays while its run goes on and the port it
+// started on is the open one.
 void MainWindow::downloadRunonline()
 {
+    using Clock = std::chrono::steady_clock;
     const ActionList frames = actionsSnapshot();
     lastPassEmpty = frames.isEmpty();
-    auto deadline = std::chrono::steady_clock::now();
+    const quint64 run = takePassRun();
+    const quint64 opening = rememberedOpening().second;
+    const auto stopped = [this, run] { return run == 0 || onlineRun.load() != run; };
+    auto due = Clock::now();
     for (int index = 0; index < frames.size(); ++index) {
         const int speed = onlineSpeed.load();
         ActionInfo frame = frames.at(index);
         const qint64 lasts = runschedule::scaled(frame.duration, speed);
         frame.duration = runschedule::moveTime(frame.duration, speed);
-        sendActionItemCmd(frame);
+        {
+            std::lock_guard<std::mutex> lock(onlineRunMutex);
+            if (stopped() || !portIsOpen() || rememberedOpening().second != opening)
+                break;
+            sendActionItemCmd(frame);
+        }
         emit runonlineSetIndexSignal(index);
-        deadline = runschedule::after(deadline, lasts);
-        if (!handleTask->sleepUntil(deadline))
+        due = runschedule::after(due, lasts);
+        if (!handleTask->sleepUntil(due, stopped))
             return;
-        if (!runningOnline.load())
+        if (stopped())
             break;
     }
     emit runonlineOverSignal();
@@ -121,18 +161,19 @@ void MainWindow::handleRunonlineOver()
         return;
     if (!portIsOpen()) {
         runningOnline = false;
+        onlineRun = 0;
         showInfo(QStringLiteral("runonline_stop"), QStringLiteral("disconnect_to_stop"));
         setRunFace(false);
         return;
     }
     // A pass with nothing to play ends the run rather than queueing pass after empty pass.
     if (checkBox->isChecked() && runningOnline.load() && !lastPassEmpty.load()) {
-        ++onlinePassesQueued;
-        taskQueue.put(RUN_ONLINE);
+        queueOnlinePass();
         emit runonlineSetIndexSignal(0);
         return;
     }
     runningOnline = false;
+    onlineRun = 0;
     const QString over = tr_(QStringLiteral("runonline_over"));
     tell(over, over);
     setRunFace(false);

@@ -186,11 +186,12 @@ void TestStoredEndToEnd::pulledDeviceDuringAPass()
     w.Button_Run->click();
     QTRY_COMPARE_WITH_TIMEOUT(s.frameMoves().size(), 1, 5000);
     s.sim->vanish();
+    // The loss ends the run at once, as a stop does.
     QTRY_COMPARE_WITH_TIMEOUT(s.boxes(en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
     QVERIFY(!w.isRunningOnline());
     QVERIFY(!w.link().isOpen());
     QVERIFY(w.Button_Run->styleSheet().contains(QLatin1String("play-online.png")));
-    QTRY_COMPARE(marks, 3);
+    QCOMPARE(marks, 1);
     QCOMPARE(s.requests.size(), 1);
 }
 

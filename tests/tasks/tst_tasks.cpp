@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <mutex>
 
 using namespace std::chrono_literals;
@@ -13,6 +14,7 @@ class TestTasks : public QObject
 private slots:
     void tasksRunOnceInOrderBehindALongTask();
     void stopCutsALongTaskShort();
+    void wakeEndsASleepWhoseCutHolds();
     void tickerRunsUntilStoppedAndNeverAfter();
     void tickerRunsNeverOverlap();
 };
@@ -74,6 +76,39 @@ void TestTasks::stopCutsALongTaskShort()
     QVERIFY(clock.elapsed() < 30000);
     QCOMPARE(ran, QStringList{QStringLiteral("long")});
     QCOMPARE(queue.size(), 1);
+}
+
+// A task's own cut ends its sleep on wake(), the worker goes on with the task queued
+// behind it, and a wake with the cut still false changes nothing.
+void TestTasks::wakeEndsASleepWhoseCutHolds()
+{
+    TaskQueue queue;
+    TaskWorker worker(queue);
+    std::atomic<bool> cut{false};
+    std::atomic<bool> started{false};
+    std::atomic<bool> running{false};
+    std::mutex m;
+    QStringList ran;
+    worker.start([&](const QString &code) {
+        if (code == QLatin1String("long")) {
+            started = true;
+            running = worker.sleepUntil(std::chrono::steady_clock::now() + 1h, [&] { return cut.load(); });
+        }
+        std::lock_guard<std::mutex> lock(m);
+        ran << code;
+    });
+    queue.put(QStringLiteral("long"));
+    queue.put(QStringLiteral("after"));
+    QTRY_VERIFY(started.load());
+    worker.wake();
+    QTest::qWait(50);
+    QCOMPARE([&] { std::lock_guard<std::mutex> lock(m); return ran; }(), QStringList());
+    cut = true;
+    worker.wake();
+    QTRY_COMPARE([&] { std::lock_guard<std::mutex> lock(m); return ran; }(),
+                 (QStringList{"long", "after"}));
+    QVERIFY(running.load());
+    QVERIFY(worker.isRunning());
 }
 
 void TestTasks::tickerRunsUntilStoppedAndNeverAfter()

@@ -548,9 +548,9 @@ void TestConnection::waitEndsByItselfWithANotice()
     QVERIFY(r.link->frames().isEmpty());
 }
 
-// The port is lost during a looping run and comes back while the pass still plays: the run
-// ends with its "disconnect_to_stop" box after the frame under way, nothing of it reaches
-// the arm again, and the port is opened only then.
+// The port is lost during a looping run and comes back: the loss ends the run at once with
+// its "disconnect_to_stop" box, the port is opened again by itself, and nothing of the run
+// reaches the arm again.
 void TestConnection::onlineRunStoppedByTheLossStaysStopped()
 {
     Rig r;
@@ -566,14 +566,11 @@ void TestConnection::onlineRunStoppedByTheLossStaysStopped()
 
     r.ports.set({});
     QTRY_VERIFY_WITH_TIMEOUT(r.window->watchingLostPort(), 5000);
-    QVERIFY(w.isRunningOnline());
-    r.ports.set({kPortA});
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isRunningOnline(), 5000);
-    // The pass is still finishing its frame: the port waits for it.
-    QVERIFY(!r.link->isOpen());
+    QVERIFY(!w.isRunningOnline());
     QVERIFY(groups::showsPlay(w));
     QTRY_COMPARE_WITH_TIMEOUT(
         shown::informationCount(r.requests, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
+    r.ports.set({kPortA});
     QTRY_VERIFY_WITH_TIMEOUT(r.showsConnected(kPortA), 5000);
     QTRY_VERIFY(!r.link->framesOf(proto::CMD_RESET).isEmpty());
     r.waitForListings(3);

@@ -1,6 +1,7 @@
 // The online run through the window over a recording link: start refusals, one pass,
-// the loop, stopping, a start behind a download, a port lost during a pass, the speed
-// override, and Escape as the stop key.
+// the loop, stopping (at once, with nothing of the run after the stop), a start behind a
+// download, a port lost during a pass and chosen again, the speed override, and Escape as
+// the stop key.
 #include "groupsupport.h"
 #include "recorder.h"
 
@@ -10,8 +11,12 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace groups;
@@ -27,12 +32,17 @@ private slots:
     void oneFramePlaysOnceAndEnds();
     void loopReplaysFromRowZeroUntilItEnds_data();
     void loopReplaysFromRowZeroUntilItEnds();
-    void stopTakesEffectAfterTheCurrentWait();
-    void stopThenStartWithinOneWaitPlaysOnePassMore_data();
-    void stopThenStartWithinOneWaitPlaysOnePassMore();
+    void stopEndsTheWaitAtOnce_data();
+    void stopEndsTheWaitAtOnce();
+    void nothingFollowsEscapesStop();
+    void stopThenStartWithinOneWaitStartsAfresh_data();
+    void stopThenStartWithinOneWaitStartsAfresh();
     void startDuringADownloadWaitsForIt();
+    void stopBeforeAQueuedPassStartsSendsNothing();
     void portLostDuringAPass_data();
     void portLostDuringAPass();
+    void choosingThePortAgainNeverResumesTheRun_data();
+    void choosingThePortAgainNeverResumesTheRun();
     void tableEmptiedDuringALoopEndsTheRun();
     void longestDurationHoldsThePass();
     void openDurationEditorOutlivesTheProgramsChanges();
@@ -249,36 +259,110 @@ void TestOnline::loopReplaysFromRowZeroUntilItEnds()
     QVERIFY(marked.count(0) > durations.count(40));
 }
 
-void TestOnline::stopTakesEffectAfterTheCurrentWait()
+// However long the frame under way, a stop ends the pass's wait at once: the run ends with
+// its box, no further frame goes out, and the worker takes the task queued behind the pass
+// (a read of the deviations). A loss ends the run as the stop does.
+void TestOnline::stopEndsTheWaitAtOnce_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<int>("speed");
+    const QList<QPair<int, int>> frames{{3000000, 100}, {65535, 50}};
+    for (const auto &frame : frames) {
+        for (const char *by : {"run button", "Escape", "port lost", "user disconnects"}) {
+            QTest::addRow("%s, %d ms at %d %%", by, frame.first, frame.second)
+                << QString::fromLatin1(by) << frame.first << frame.second;
+        }
+    }
+}
+
+void TestOnline::stopEndsTheWaitAtOnce()
+{
+    QFETCH(QString, by);
+    QFETCH(int, duration);
+    QFETCH(int, speed);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    prepareRun(h, {duration, duration}, true);
+    w.spinBox_speed->setValue(speed);
+    MarkLog marks(w);
+
+    // A frame too long for a command is not sent, but is marked and waited for all the same.
+    w.Button_Run->click();
+    QTRY_COMPARE(marks.rows(), QList<int>{0});
+    const int sent = h.link->framesOf(kMove).size();
+    QCOMPARE(sent, duration <= 65535 ? 1 : 0);
+    w.Button_ReadDeviation->click();
+    QCOMPARE(w.pendingTasks(), 1);
+    if (by == QLatin1String("run button")) {
+        w.Button_Run->click();
+    } else if (by == QLatin1String("Escape")) {
+        QTest::keyClick(&w, Qt::Key_Escape);
+    } else if (by == QLatin1String("port lost")) {
+        h.link->lose();
+    } else {
+        w.showSerialPort();
+        w.serialComboBox->setCurrentIndex(0);
+    }
+
+    const bool lost = by.startsWith(QLatin1String("port")) || by.startsWith(QLatin1String("user"));
+    const QString title = lost ? en("runonline_stop") : en("runonline_over");
+    const QString text = lost ? en("disconnect_to_stop") : en("runonline_over");
+    QTRY_COMPARE_WITH_TIMEOUT(informationCount(h.requests, title, text), 1, 5000);
+    expectRunEnded(h);
+    // The worker is free: the read queued behind the pass has been taken, and asks the arm
+    // where a port is open.
+    QTRY_COMPARE_WITH_TIMEOUT(w.pendingTasks(), 0, 5000);
+    if (!lost)
+        QTRY_COMPARE_WITH_TIMEOUT(h.link->framesOf(armframes::cmd::kReadDeviation).size(), 1, 5000);
+    QCOMPARE(h.link->framesOf(kMove).size(), sent);
+    QCOMPARE(marks.rows(), QList<int>{0});
+}
+
+// The pass has checked that its run goes on and is writing its next move when Escape comes:
+// the stop goes out after that move, and nothing of the run follows it.
+void TestOnline::nothingFollowsEscapesStop()
 {
     WindowHarness h;
     MainWindow &w = *h.window;
-    prepareRun(h, {300, 300}, true);
+    prepareRun(h, {30, 30, 30}, true);
+    // The worker is held inside the write of the run's third move until the stop has been
+    // written, or for long enough that a stop which waits for the move is seen to wait.
+    std::atomic<int> moves{0};
+    std::atomic<bool> held{false};
+    h.link->setWriteObserver([&](const QByteArray &frame) {
+        if (frame.size() != 25 || ++moves != 3)
+            return;
+        held = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (h.link->framesOf(kStopStored).isEmpty() && waited.elapsed() < 500)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
 
     w.Button_Run->click();
-    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
-    w.Button_Run->click();
-    const int sentAtStop = h.link->framesOf(kMove).size();
-    // The click itself only clears the flag and shows play; the pass still waits.
-    QVERIFY(!w.isRunningOnline());
-    QVERIFY(showsPlay(w));
-    QCOMPARE(overBoxes(h), 0);
-    expectOneEndBox(h);
-    // The frame whose wait was under way was the last one sent.
-    QCOMPARE(h.link->framesOf(kMove).size(), sentAtStop);
+    QTRY_VERIFY_WITH_TIMEOUT(held.load(), 5000);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(overBoxes(h), 1, 5000);
+    h.link->setWriteObserver({});
+
+    QList<int> commands;
+    for (const QByteArray &frame : h.link->frames())
+        commands << quint8(frame.at(3));
+    QCOMPARE(commands, (QList<int>{kMove, kMove, kMove, kStopStored}));
 }
 
-// The finishing pass sees the run going again and plays on; the pass queued by the second
-// click follows it from row 0. The run then goes on as one run: one chain of passes, one
-// box at its end, nothing played after it.
-void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore_data()
+// A stop ends the pass at once; a start right after it is a run of its own, whose pass
+// begins from row 0 once the stopped one is over. The run then goes on as one run: one
+// chain of passes, one box at its end, nothing played after it.
+void TestOnline::stopThenStartWithinOneWaitStartsAfresh_data()
 {
     QTest::addColumn<bool>("loop");
     QTest::newRow("once") << false;
     QTest::newRow("loop") << true;
 }
 
-void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
+void TestOnline::stopThenStartWithinOneWaitStartsAfresh()
 {
     QFETCH(bool, loop);
     WindowHarness h;
@@ -303,12 +387,13 @@ void TestOnline::stopThenStartWithinOneWaitPlaysOnePassMore()
 
     const QList<int> durations = moveDurations(*h.link);
     if (!loop) {
-        QCOMPARE(durations, (QList<int>{200, 100, 200, 100}));
-        QCOMPARE(marks.rows(), (QList<int>{0, 1, 0, 1}));
+        QCOMPARE(durations, (QList<int>{200, 200, 100}));
+        QCOMPARE(marks.rows(), (QList<int>{0, 0, 1}));
     } else {
-        // One chain: frames strictly alternate, and the stop ends it after one frame's wait.
-        for (int i = 0; i < durations.size(); ++i)
-            QCOMPARE(durations[i], i % 2 == 0 ? 200 : 100);
+        // One chain after the first move: frames strictly alternate.
+        QCOMPARE(durations.value(0), 200);
+        for (int i = 1; i < durations.size(); ++i)
+            QCOMPARE(durations[i], i % 2 == 1 ? 200 : 100);
     }
 }
 
@@ -332,16 +417,38 @@ void TestOnline::startDuringADownloadWaitsForIt()
     QCOMPARE(commands, (QList<int>{kDownload, kDownload, kDownload, kMove, kMove, kMove}));
 }
 
+// A run stopped while its pass still waits behind a download sends nothing when the pass's
+// turn comes, and ends with its box.
+void TestOnline::stopBeforeAQueuedPassStartsSendsNothing()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    prepareRun(h, {30, 30, 30});
+    h.link->setReplier(acknowledgeDownloads());
+
+    w.Button_Download->click();
+    w.Button_Run->click();
+    w.Button_Run->click();
+    QVERIFY(!w.isRunningOnline());
+    expectOneEndBox(h);
+    QCOMPARE(h.link->framesOf(kDownload).size(), 3);
+    QVERIFY(h.link->framesOf(kMove).isEmpty());
+}
+
+// The port goes away during a pass: the loss ends the run at once, as a stop does, and the
+// run ends with the "disconnect_to_stop" box. A port closed without anyone noticing yet
+// stops the pass at its next frame.
 void TestOnline::portLostDuringAPass_data()
 {
-    QTest::addColumn<bool>("byTheUser");
-    QTest::newRow("device fails") << false;
-    QTest::newRow("user disconnects") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("device fails") << "lost";
+    QTest::newRow("user disconnects") << "user";
+    QTest::newRow("closed unnoticed") << "closed";
 }
 
 void TestOnline::portLostDuringAPass()
 {
-    QFETCH(bool, byTheUser);
+    QFETCH(QString, how);
     WindowHarness h;
     MainWindow &w = *h.window;
     prepareRun(h, {300, 300, 300});
@@ -349,26 +456,68 @@ void TestOnline::portLostDuringAPass()
 
     w.Button_Run->click();
     QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
-    if (byTheUser) {
+    if (how == QLatin1String("user")) {
         w.showSerialPort();
         w.serialComboBox->setCurrentIndex(0);
+    } else if (how == QLatin1String("lost")) {
+        h.link->lose();
     } else {
         h.link->close();
     }
     QVERIFY(!h.link->isOpen());
-    const int sentBeforeLoss = h.link->framesOf(kMove).size();
     // A click meant to stop meets the closed port first.
     w.Button_Run->click();
     QCOMPARE(toastText(w), en("connect_first"));
-    QVERIFY(w.isRunningOnline());
 
     QTRY_COMPARE_WITH_TIMEOUT(
         informationCount(h.requests, en("runonline_stop"), en("disconnect_to_stop")), 1, 5000);
     expectRunEnded(h);
     QCOMPARE(h.requests.size(), 1);
-    QCOMPARE(h.link->framesOf(kMove).size(), sentBeforeLoss);
-    // The pass played on with its marks.
-    QCOMPARE(marks.rows(), (QList<int>{0, 1, 2}));
+    QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    QCOMPARE(marks.rows(), QList<int>{0});
+}
+
+// A looping run, the port lost, and the user chooses the port again by hand: the port opens
+// and the controller is detected, and the run stays ended: nothing of it reaches the arm
+// again, and nobody pressed Run.
+void TestOnline::choosingThePortAgainNeverResumesTheRun_data()
+{
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("loss reported") << true;
+    QTest::newRow("closed unnoticed") << false;
+}
+
+void TestOnline::choosingThePortAgainNeverResumesTheRun()
+{
+    QFETCH(bool, reported);
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    prepareRun(h, {300, 300}, true);
+
+    w.Button_Run->click();
+    QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+    if (reported) {
+        h.link->lose();
+        QTRY_VERIFY_WITH_TIMEOUT(w.rememberedPort().isEmpty(), 5000);
+    } else {
+        h.link->close();
+    }
+    h.link->setReplier([](const QByteArray &frame) -> QByteArray {
+        if (frame.size() == 4 && quint8(frame[3]) == armframes::cmd::kReadVersion)
+            return QByteArray::fromHex("555504010100");
+        return QByteArray();
+    });
+    w.showSerialPort();
+    w.serialComboBox->setCurrentIndex(0);
+    QVERIFY(h.link->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!h.link->framesOf(armframes::cmd::kReset).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isRunningOnline(), 5000);
+    QVERIFY(showsPlay(w));
+    // Everything the worker had queued is over once an erase (refused during a run) goes out.
+    drainWorker(h);
+    QCOMPARE(h.link->framesOf(kMove).size(), 1);
+    QVERIFY(!w.isRunningOnline());
+    QCOMPARE(h.requests.size(), 1);
 }
 
 // Clearing the list is allowed during a run: the pass under way plays its copy, and the
@@ -617,8 +766,8 @@ void TestOnline::escapeStopsWhatTheArmPlays_data()
     QTest::newRow("slot list open") << "open list" << true << true << false;
 }
 
-// Escape stops the arm from anywhere in the window: the online run after its current frame,
-// and the controller by its stop command. An open editor or list takes the key first.
+// Escape stops the arm from anywhere in the window: the online run at once, and the
+// controller by its stop command. An open editor or list takes the key first.
 void TestOnline::escapeStopsWhatTheArmPlays()
 {
     QFETCH(QString, where);
@@ -673,7 +822,7 @@ void TestOnline::escapeStopsWhatTheArmPlays()
     if (!running)
         return;
     if (stops) {
-        // The run ends after the frame under way, as after the run button's stop.
+        // The run ends at once, as after the run button's stop.
         expectOneEndBox(h);
         QCOMPARE(h.link->framesOf(kMove).size(), 1);
     } else {
