@@ -4,6 +4,16 @@
 
 void ControllerLink::writeComData(int command, const proto::Params &params)
 {
+    send(command, params, &ControllerLink::writeFrame);
+}
+
+void ControllerLink::writeRunData(int command, const proto::Params &params)
+{
+    send(command, params, &ControllerLink::writeRunFrame);
+}
+
+void ControllerLink::send(int command, const proto::Params &params, FrameWriter write)
+{
     if (!isOpen())
         return;
     const proto::Frame frame = proto::buildFrame(command, params);
@@ -12,7 +22,7 @@ void ControllerLink::writeComData(int command, const proto::Params &params)
         return;
     }
     QString error;
-    if (!writeFrame(frame.bytes, &error)) {
+    if (!(this->*write)(frame.bytes, &error)) {
         diag::line(QStringLiteral("erro:%1").arg(error));
         return;
     }

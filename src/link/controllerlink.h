@@ -45,9 +45,26 @@ public:
     // by the line. The port itself goes with the process.
     virtual void shutDown() = 0;
 
+    // The moves of an online run. A run move waits in the queue like any frame, but the
+    // run never queues its next move while one still waits there (waitForRunRoom), and a
+    // stop takes back the one not yet handed to the line (dropRunMoves), so that what the
+    // stop writes next goes out next. A link without a queue of its own writes them as
+    // any frame.
+    virtual bool writeRunFrame(const QByteArray &frame, QString *error) { return writeFrame(frame, error); }
+    // Waits until no run move waits in the queue and `frameBytes` more fit in it; whether
+    // it had to wait. A drop, a close or shutDown() ends the wait.
+    virtual bool waitForRunRoom(int frameBytes)
+    {
+        Q_UNUSED(frameBytes);
+        return false;
+    }
+    virtual void dropRunMoves() {}
+
     // Frames and writes one command: nothing while closed; a value that does not fit its
     // byte refuses the whole frame; failures are logged ("erro:"), never reported.
     void writeComData(int command, const proto::Params &params);
+    // The same for a move of an online run (writeRunFrame).
+    void writeRunData(int command, const proto::Params &params);
 
     // Called when the device ends the connection by itself (a pulled cable), with the
     // device's name, once the link has closed the port; on the thread that noticed. Once
@@ -59,6 +76,9 @@ protected:
     void reportLoss(const QString &device);
 
 private:
+    using FrameWriter = bool (ControllerLink::*)(const QByteArray &frame, QString *error);
+    void send(int command, const proto::Params &params, FrameWriter write);
+
     std::mutex m_lossMutex;
     LossHandler m_lossHandler;
 };

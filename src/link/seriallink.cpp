@@ -283,6 +283,7 @@ void SerialLink::dropQueuedOutput()
     std::lock_guard<std::mutex> lock(m_txMutex);
     m_txQueue.clear();
     m_txBytes = 0;
+    m_runMovesQueued = 0;
 }
 
 bool SerialLink::open(const QString &device, PortOpenError *error)
@@ -320,6 +321,16 @@ QString SerialLink::deviceName() const
 
 bool SerialLink::writeFrame(const QByteArray &frame, QString *error)
 {
+    return enqueue(frame, false, error);
+}
+
+bool SerialLink::writeRunFrame(const QByteArray &frame, QString *error)
+{
+    return enqueue(frame, true, error);
+}
+
+bool SerialLink::enqueue(const QByteArray &frame, bool runMove, QString *error)
+{
     {
         std::unique_lock<std::mutex> lock(m_txMutex);
         const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
@@ -342,9 +353,10 @@ bool SerialLink::writeFrame(const QByteArray &frame, QString *error)
                 *error = QStringLiteral("Write timeout");
             return false;
         }
-        if (!replaceWaitingMove(frame)) {
-            m_txQueue.push_back(frame);
+        if (runMove || !replaceWaitingMove(frame)) {
+            m_txQueue.push_back({frame, runMove});
             m_txBytes += frame.size();
+            m_runMovesQueued += runMove ? 1 : 0;
         }
     }
     m_owner->requestPump();
@@ -359,13 +371,13 @@ bool SerialLink::replaceWaitingMove(const QByteArray &frame)
     // Only one-servo moves of other servos may stand after the one replaced, so the new
     // position never overtakes a frame of another kind.
     for (auto it = m_txQueue.rbegin(); it != m_txQueue.rend(); ++it) {
-        if (!isOneServoMove(*it))
+        if (!isOneServoMove(it->bytes))
             return false;
-        if ((*it)[7] == frame[7]) {
+        if (it->bytes[7] == frame[7]) {
             // A number box sends its move twice on purpose; a repeat is never swallowed.
-            if (*it == frame)
+            if (it->bytes == frame)
                 return false;
-            *it = frame;
+            it->bytes = frame;
             return true;
         }
     }
@@ -382,10 +394,43 @@ bool SerialLink::takeNextFrame(QByteArray *frame)
     std::lock_guard<std::mutex> lock(m_txMutex);
     if (m_txQueue.empty())
         return false;
-    *frame = std::move(m_txQueue.front());
+    m_runMovesQueued -= m_txQueue.front().runMove ? 1 : 0;
+    *frame = std::move(m_txQueue.front().bytes);
     m_txQueue.pop_front();
     m_txBytes -= frame->size();
     return true;
+}
+
+bool SerialLink::waitForRunRoom(int frameBytes)
+{
+    std::unique_lock<std::mutex> lock(m_txMutex);
+    const quint64 drops = m_runDrops;
+    const auto free = [&] {
+        return !m_open.load() || m_shutDown.load() || m_runDrops != drops
+               || (m_runMovesQueued == 0 && m_txBytes + frameBytes <= kTxCapacityBytes);
+    };
+    if (free())
+        return false;
+    m_txCond.wait(lock, free);
+    return true;
+}
+
+void SerialLink::dropRunMoves()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_txMutex);
+        for (auto it = m_txQueue.begin(); it != m_txQueue.end();) {
+            if (it->runMove) {
+                m_txBytes -= it->bytes.size();
+                it = m_txQueue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_runMovesQueued = 0;
+        ++m_runDrops;
+    }
+    m_txCond.notify_all();
 }
 
 void SerialLink::notifyTxProgress()
@@ -499,6 +544,7 @@ void SerialLink::shutDown()
         m_shutDown = true;
         m_txQueue.clear();
         m_txBytes = 0;
+        m_runMovesQueued = 0;
     }
     { std::lock_guard<std::mutex> lock(m_rxMutex); }
     m_txCond.notify_all();

@@ -49,6 +49,9 @@ public:
     void close() override;
     bool isOpen() const override { return m_open.load(); }
     bool writeFrame(const QByteArray &frame, QString *error) override;
+    bool writeRunFrame(const QByteArray &frame, QString *error) override;
+    bool waitForRunRoom(int frameBytes) override;
+    void dropRunMoves() override;
     void waitForWritten() override;
     void discardInput() override;
     QByteArray readUntilQuiet(int quietMs = 50) override;
@@ -71,6 +74,13 @@ public:
 private:
     friend class PortOwner;
 
+    // A frame waiting for the line, and whether it is a move of an online run.
+    struct Outgoing {
+        QByteArray bytes;
+        bool runMove = false;
+    };
+
+    bool enqueue(const QByteArray &frame, bool runMove, QString *error);
     // Replaces a waiting one-servo move of the same servo; false when there is none that
     // can be replaced without passing a frame of another kind.
     bool replaceWaitingMove(const QByteArray &frame);
@@ -104,8 +114,10 @@ private:
 
     mutable std::mutex m_txMutex;
     std::condition_variable m_txCond; // room in the queue, or the queue drained
-    std::deque<QByteArray> m_txQueue;
+    std::deque<Outgoing> m_txQueue;
     int m_txBytes = 0;
+    int m_runMovesQueued = 0;
+    quint64 m_runDrops = 0; // counts dropRunMoves(), which ends every wait for run room
 
     mutable std::mutex m_rxMutex;
     std::condition_variable m_rxCond;

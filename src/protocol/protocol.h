@@ -28,6 +28,8 @@ enum Command : int {
 };
 
 constexpr int kServoCount = 6;
+// Bytes of a frame besides its parameters: 0x55 0x55, the length and the command.
+constexpr int kFrameOverhead = 4;
 using Params = QVector<qint64>;
 using Positions = std::array<int, kServoCount>;
 using SixValues = std::array<int, kServoCount>;

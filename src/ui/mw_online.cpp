@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -84,14 +85,16 @@ quint64 MainWindow::takePassRun()
 }
 
 // The pass under way sends nothing more and wakes from its wait at once, so the worker
-// takes its next task. The move already sent keeps its own time on the controller.
-// handleRunonlineOver finishes the stop.
+// takes its next task; the move it queued that still waits for the line is taken back. The
+// move the line already carries keeps its own time on the controller. handleRunonlineOver
+// finishes the stop.
 void MainWindow::stopOnlineRun(const std::function<void()> &thenSend)
 {
     const bool wasRunning = runningOnline.exchange(false);
     {
         std::lock_guard<std::mutex> lock(onlineRunMutex);
         onlineRun = 0;
+        comPort->dropRunMoves();
         if (thenSend)
             thenSend();
     }
@@ -101,8 +104,8 @@ void MainWindow::stopOnlineRun(const std::function<void()> &thenSend)
 }
 
 // Escape, from anywhere in the window: an online run ends at once, and the controller is
-// told to stop, which also ends a stored group it plays; no move of the run follows the
-// stop. Without a port there is nothing to stop.
+// told to stop, which also ends a stored group it plays. The stop goes out next on the
+// line, and no move of the run follows it. Without a port there is nothing to stop.
 void MainWindow::stopPlaying()
 {
     if (!portIsOpen())
@@ -112,10 +115,12 @@ void MainWindow::stopPlaying()
 
 // Worker, task "CMD_2": one pass. Each frame goes out when the durations of all frames
 // before it have passed since the start of the pass, measured on a steady clock, so the
-// time spent writing and waking never adds up over a long pass. The speed override is read
-// as each frame goes out: a change holds from the next frame, and the frame being played
-// keeps the time it was sent with. The pass plays while its run goes on and the port it
-// started on is the open one.
+// time spent writing and waking never adds up over a long pass. A move is queued only once
+// the one before has left for the line, so the run never gets ahead of the wire: a frame
+// shorter than its move's time on the line lasts that time, and the frames after it keep
+// their own durations from there. The speed override is read as each frame goes out: a
+// change holds from the next frame, and the frame being played keeps the time it was sent
+// with. The pass plays while its run goes on and the port it started on is the open one.
 void MainWindow::downloadRunonline()
 {
     using Clock = std::chrono::steady_clock;
@@ -130,11 +135,14 @@ void MainWindow::downloadRunonline()
         ActionInfo frame = frames.at(index);
         const qint64 lasts = runschedule::scaled(frame.duration, speed);
         frame.duration = runschedule::moveTime(frame.duration, speed);
+        const proto::Params move = proto::frameMove(frame.duration, frame.servoPos);
+        if (comPort->waitForRunRoom(proto::kFrameOverhead + int(move.size())))
+            due = std::max(due, Clock::now());
         {
             std::lock_guard<std::mutex> lock(onlineRunMutex);
             if (stopped() || !portIsOpen() || rememberedOpening().second != opening)
                 break;
-            sendActionItemCmd(frame);
+            comPort->writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
         }
         emit runonlineSetIndexSignal(index);
         due = runschedule::after(due, lasts);

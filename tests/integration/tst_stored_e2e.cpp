@@ -1,16 +1,21 @@
 // Stored groups and the online run end to end: the window with its own serial link
 // against the simulated controller on a pseudo-terminal.
 #include "armframes.h"
+#include "seriallink.h"
 #include "simrig.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QtTest>
+
+#include <atomic>
 
 Q_DECLARE_METATYPE(ArmFault)
 
 using armframes::cmd::kDownload;
+using armframes::cmd::kStopStored;
 using armframes::u16At;
 using shown::en;
 using simrig::SimRig;
@@ -51,6 +56,7 @@ private slots:
     void onlineRunOnceAndInALoop_data();
     void onlineRunOnceAndInALoop();
     void pulledDeviceDuringAPass();
+    void escapeOvertakesARunThatOutpacesTheLine();
 };
 
 void TestStoredEndToEnd::downloadRunStopErase()
@@ -193,6 +199,58 @@ void TestStoredEndToEnd::pulledDeviceDuringAPass()
     QVERIFY(w.Button_Run->styleSheet().contains(QLatin1String("play-online.png")));
     QCOMPARE(marks, 1);
     QCOMPARE(s.requests.size(), 1);
+}
+
+// A looping run of 20 ms frames on a line ten times slower than 9600 baud, where a
+// six-servo move needs 260 ms: the run keeps pace with the wire instead of piling its moves
+// up in the link, so none is given up for lack of room, and Escape's stop reaches the arm
+// right behind the move on the line, with no move of the run after it.
+void TestStoredEndToEnd::escapeOvertakesARunThatOutpacesTheLine()
+{
+    SimRig s;
+    MainWindow &w = *s.window;
+    auto *serial = dynamic_cast<SerialLink *>(&w.link());
+    QVERIFY(serial);
+    serial->setLineRate(SerialLink::kLineBytesPerSecond / 10);
+    QVERIFY(s.connect());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    s.addPosedFrames({20, 20, 20, 20});
+    w.checkBox->setChecked(true);
+    std::atomic<int> refused{0};
+    diag::setSink([&refused](const QString &line) {
+        if (line.startsWith(QLatin1String("erro:")))
+            ++refused;
+    });
+
+    w.Button_Run->click();
+    // Two seconds of the line: enough for a run that outpaces it to fill the link's queue.
+    QTRY_VERIFY_WITH_TIMEOUT(s.frameMoves().size() >= 8, 10000 * simrig::kSlowdown);
+    const int arrivedBefore = s.frameMoves().size();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    const QString over = en("runonline_over");
+    QTRY_COMPARE_WITH_TIMEOUT(s.boxes(over, over), 1, 5000 * simrig::kSlowdown);
+    // A servo move written now reaches the arm after everything written before it.
+    const int position = w.slider_servo3->value() == 1234 ? 1235 : 1234;
+    w.slider_servo3->setValue(position);
+    const QByteArray marker = armframes::move(3, position);
+    QTRY_VERIFY_WITH_TIMEOUT(s.sent().contains(marker), 10000 * simrig::kSlowdown);
+    diag::silence();
+
+    const QList<QByteArray> sent = s.sent();
+    const int stop = sent.indexOf(armframes::frame(kStopStored));
+    QVERIFY2(stop > 0, "the stop never reached the arm");
+    QCOMPARE(sent.count(armframes::frame(kStopStored)), 1);
+    int movesBeforeStop = 0;
+    for (const QByteArray &frame : sent.mid(0, stop))
+        movesBeforeStop += frame.size() == 25 ? 1 : 0;
+    // The move on the line when Escape came, and one the arm had not yet taken in.
+    QVERIFY2(movesBeforeStop - arrivedBefore <= 2,
+             qPrintable(QStringLiteral("%1 moves between Escape and the stop").arg(movesBeforeStop - arrivedBefore)));
+    for (const QByteArray &frame : sent.mid(stop + 1))
+        QVERIFY2(frame.size() != 25, qPrintable(QStringLiteral("a move of the run after the stop: ")
+                                                    + QString::fromLatin1(frame.toHex(' '))));
+    QCOMPARE(refused.load(), 0);
 }
 
 QTEST_MAIN(TestStoredEndToEnd)

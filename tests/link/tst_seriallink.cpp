@@ -119,6 +119,8 @@ private slots:
     void idleLineSendsEveryMove();
     void writtenWaitsForTheLineAtItsRate();
     void busyLineReplacesStaleMovesInPlace();
+    void dropTakesBackOnlyTheRunsWaitingMoves();
+    void runRoomWaitsForTheRunsMoveAndEndsOnADrop();
 };
 
 void TestSerialLink::opensAPseudoTerminalAndWritesWholeFrames()
@@ -401,6 +403,69 @@ void TestSerialLink::busyLineReplacesStaleMovesInPlace()
     for (int i = 1; i < positions.size(); ++i)
         QVERIFY(positions[i] > positions[i - 1]);
     QVERIFY2(positions.size() < 100, "stale moves were not replaced");
+}
+
+// A stop on a busy line: the run's moves still waiting are taken back, a frame of another
+// kind queued among them still goes out in its place, and the stop follows at once.
+void TestSerialLink::dropTakesBackOnlyTheRunsWaitingMoves()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    Listener listener(far);
+    // About 1.7 s of the 9600-baud line ahead of everything below.
+    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
+    for (int i = 0; i < 100; ++i)
+        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+    const proto::Params move = proto::frameMove(20, {{1500, 1500, 1500, 1500, 1500, 1500}});
+    link.writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
+    link.writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(0, 8, 0));
+    link.writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
+    link.dropRunMoves();
+    link.writeComData(proto::CMD_FULL_ACTION_STOP, {});
+    link.waitForWritten();
+
+    QList<int> commands;
+    for (const QByteArray &f : proto::getCmdList(listener.received()))
+        commands << quint8(f[3]);
+    QCOMPARE(commands.count(proto::CMD_DOWNLOAD_DEV), 100);
+    QCOMPARE(commands.mid(100), (QList<int>{proto::CMD_XYZ_CONTROL, proto::CMD_FULL_ACTION_STOP}));
+}
+
+// The run queues no move while its last one still waits for the line: the wait lasts until
+// the line has taken that move, and a stop (the drop) or a close ends it early.
+void TestSerialLink::runRoomWaitsForTheRunsMoveAndEndsOnADrop()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    Listener listener(far);
+    const proto::Params move = proto::frameMove(20, {{1500, 1500, 1500, 1500, 1500, 1500}});
+    const int moveBytes = proto::kFrameOverhead + int(move.size());
+    // Nothing of the run waits: no wait.
+    QVERIFY(!link.waitForRunRoom(moveBytes));
+
+    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
+    for (int i = 0; i < 100; ++i)
+        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+    link.writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
+    std::atomic<bool> returned{false};
+    std::thread run([&] {
+        link.waitForRunRoom(moveBytes);
+        returned = true;
+    });
+    // The line needs well over a second for what is ahead of the move.
+    QTest::qWait(200);
+    QVERIFY(!returned.load());
+    link.dropRunMoves();
+    run.join();
+
+    // Once the line has taken the run's move, there is room again.
+    link.writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
+    link.waitForWritten();
+    QVERIFY(!link.waitForRunRoom(moveBytes));
+    link.close();
+    QCOMPARE(proto::getCmdList(listener.received()).size(), 101);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

@@ -51,6 +51,24 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_all;
     }
+    // The stop took back the run's last move before it reached the line: it no longer
+    // counts as written.
+    void takeBackLastRunMove()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto isRunMove = [](const QByteArray &f) {
+            return f.size() == 25 && quint8(f[3]) == proto::CMD_MULT_SERVO_MOVE;
+        };
+        const auto last = std::find_if(m_all.rbegin(), m_all.rend(), isRunMove);
+        if (last == m_all.rend())
+            return;
+        m_all.erase(std::next(last).base());
+        for (auto &entry : m_byThread) {
+            auto own = std::find_if(entry.second.rbegin(), entry.second.rend(), isRunMove);
+            if (own != entry.second.rend())
+                entry.second.erase(std::next(own).base());
+        }
+    }
     std::vector<std::vector<QByteArray>> perThread() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -141,8 +159,22 @@ void TestFrameIntegrity::threeWritersNeverInterleave()
     w.handleControlReleased(4);
     w.Button_Run->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.isRunningOnline(), 3000 * kSlowdown);
-    // The link lets frames out at the line's pace; what it holds still goes out.
+    // The link lets frames out at the line's pace; what it holds still goes out, before a
+    // frame written now: once that one is in, everything is.
     w.link().waitForWritten();
+    w.link().writeComData(proto::CMD_FULL_ACTION_STOP, {});
+    const QByteArray marker = proto::buildFrame(proto::CMD_FULL_ACTION_STOP, {}).bytes;
+    QTRY_VERIFY_WITH_TIMEOUT(!r.sim->frames().isEmpty() && r.sim->frames().last().bytes == marker,
+                             5000 * kSlowdown);
+    // The stop takes back the run's move that still waited for the line, if one did.
+    const auto runMovesIn = [](const auto &frames) {
+        return int(std::count_if(frames.begin(), frames.end(), [](const auto &f) {
+            const QByteArray &b = bytesOf(f);
+            return b.size() == 25 && quint8(b[3]) == proto::CMD_MULT_SERVO_MOVE;
+        }));
+    };
+    if (runMovesIn(r.sim->frames()) == runMovesIn(written.all()) - 1)
+        written.takeBackLastRunMove();
     const std::vector<QByteArray> all = written.all();
     const int lasting = int(std::count_if(all.begin(), all.end(), [](const QByteArray &f) {
         return !isOneServoMove(f);
