@@ -71,6 +71,8 @@ private slots:
     void durationTypedDuringARunIsKept();
     void twoKeysHeldJogTogether();
     void escapeStopsTheRunAndTheArm();
+    void longFrameStopsAtOnce_data();
+    void longFrameStopsAtOnce();
     void slowerRunSetInTheSpeedBox();
     void speedTypedDuringARunCountsOnEnter();
     void pulledCableComesBack();
@@ -91,6 +93,7 @@ private:
     bool openThroughDialog(const QString &path);
     bool waitForDetection(int first, bool *asked, int timeoutMs = 5000);
     bool openCoordinateTab();
+    void addFramesOf(int durationMs, int count);
 
     // Where the window's widgets stand (window coordinates), read once by the layout
     // probe: the same window on the same kind of display.
@@ -628,15 +631,39 @@ void RealDisplayTest::twoKeysHeldJogTogether()
     QVERIFY2(together >= 10, qPrintable(QStringLiteral("%1 frames while both were held").arg(together)));
 }
 
-// Escape from the keyboard, with the window as it is after a click: the online run ends
-// after its frame and the arm is told to stop. An open list takes its Escape first.
+// Types `durationMs` into the time entry and adds `count` frames with it.
+void RealDisplayTest::addFramesOf(int durationMs, int count)
+{
+    // The entry takes digits, the arrows and Backspace: to its end, cleared, then typed.
+    desk->x().click(at(QStringLiteral("lineEdit_time")));
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(40); // taps a person's pace apart, so none looks like a held key's repeat
+        desk->x().tap(QStringLiteral("Right"));
+    }
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(40);
+        desk->x().tap(QStringLiteral("BackSpace"));
+    }
+    for (const QChar digit : QString::number(durationMs)) {
+        QTest::qWait(40);
+        desk->x().tap(QString(digit));
+    }
+    for (int i = 0; i < count; ++i) {
+        desk->x().waitForPointerFree();
+        desk->x().click(at(QStringLiteral("Button_AddAction")));
+    }
+}
+
+// Escape from the keyboard, with the window as it is after a click, during a looping run of
+// 20 ms frames, which is faster than the 9600-baud line carries a move (26 ms): the run
+// ends at once, the arm is told to stop right behind the move on the line, and no move of
+// the run reaches it after the stop.
+// An open list takes its Escape first.
 void RealDisplayTest::escapeStopsTheRunAndTheArm()
 {
     CONNECT_ARM();
-    // Two frames of the time entry's 1000 ms.
-    desk->x().click(at(QStringLiteral("Button_AddAction")));
-    desk->x().waitForPointerFree();
-    desk->x().click(at(QStringLiteral("Button_AddAction")));
+    addFramesOf(20, 4);
+    desk->x().click(at(QStringLiteral("checkBox")));
     const int first = desk->frames().size();
     const auto count = [&](int command, int size) {
         int n = 0;
@@ -645,16 +672,36 @@ void RealDisplayTest::escapeStopsTheRunAndTheArm()
         return n;
     };
     desk->x().click(at(QStringLiteral("Button_Run")));
-    QVERIFY2(waitUntil([&] { return count(kMove, 25) == 1; }), "the run sent no frame");
+    // Eight seconds of the line: a run that outpaces it has filled the link's queue by then.
+    QVERIFY2(waitUntil([&] { return count(kMove, 25) >= 300; }, 30000), "the run did not play");
+    QCOMPARE(moveTime(commandsSince(first, kMove).first()), 20);
+    const qint64 escapeAt = nowUs();
     desk->x().tap(QStringLiteral("Escape"));
     QVERIFY2(waitUntil([&] { return count(kStopStored, 4) == 1; }), "Escape sent no stop");
     QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
-    QCOMPARE(count(kMove, 25), 1);
     desk->x().tap(QStringLiteral("Return"));
     QVERIFY(waitForMainWindow());
+    // A read of the deviations goes out once everything written before it has.
+    desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
+    QVERIFY2(waitUntil([&] { return count(kReadDeviation, 4) == 1; }), "no read of the deviations");
+    const QList<Desktop::Frame> sent = framesSince(first);
+    bool stopped = false;
+    int movesAfterEscape = 0;
+    for (const Desktop::Frame &f : sent) {
+        stopped = stopped || isCommand(f, kStopStored);
+        QVERIFY2(!(stopped && isCommand(f, kMove)),
+                 qPrintable(QStringLiteral("a move after the stop: ") + QString::fromLatin1(f.bytes.toHex(' '))));
+        movesAfterEscape += !stopped && f.us > escapeAt && isCommand(f, kMove) ? 1 : 0;
+    }
+    // The stop goes out right behind the move on the line; the moves that arrive meanwhile
+    // are those of the key's way to the program (half a second of a busy machine at most).
+    QVERIFY2(movesAfterEscape <= 20, qPrintable(QStringLiteral("%1 moves between Escape and the stop").arg(movesAfterEscape)));
 
     // The slot list open: Escape closes it and stops nothing. The next Escape, to the
-    // window, stops; it reaches the arm after anything the first one might have sent.
+    // window, stops; it reaches the arm after anything the first one might have sent. The
+    // notice of the read stands over the window for two seconds first.
+    QVERIFY2(waitUntil([&] { return desk->programWindows().size() > 1; }), "the read showed no notice");
+    QVERIFY(waitUntil([&] { return desk->programWindows().size() == 1; }));
     desk->x().click(at(QStringLiteral("comboBox_action")));
     QVERIFY(waitForPopup().id);
     desk->x().tap(QStringLiteral("Escape"));
@@ -662,7 +709,41 @@ void RealDisplayTest::escapeStopsTheRunAndTheArm()
     desk->x().tap(QStringLiteral("Escape"));
     QVERIFY2(waitUntil([&] { return count(kStopStored, 4) >= 2; }), "Escape sent no stop");
     QCOMPARE(count(kStopStored, 4), 2);
-    QCOMPARE(count(kMove, 25), 1);
+}
+
+// Frames of a minute: the run button's stop, or Escape, ends the run at once, and the read
+// of the deviations queued behind the pass goes out at once too.
+void RealDisplayTest::longFrameStopsAtOnce_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("run button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void RealDisplayTest::longFrameStopsAtOnce()
+{
+    QFETCH(bool, byEscape);
+    CONNECT_ARM();
+    addFramesOf(60000, 2);
+    const int first = desk->frames().size();
+    const auto count = [&](int command) { return commandsSince(first, command).size(); };
+    desk->x().waitForPointerFree();
+    desk->x().click(at(QStringLiteral("Button_Run")));
+    QVERIFY2(waitUntil([&] { return count(kMove) == 1; }), "the run sent no frame");
+    QCOMPARE(moveTime(commandsSince(first, kMove).first()), 60000);
+    desk->x().waitForPointerFree();
+    desk->x().click(at(QStringLiteral("Button_ReadDeviation")));
+    desk->x().waitForPointerFree();
+    if (byEscape)
+        desk->x().tap(QStringLiteral("Escape"));
+    else
+        desk->x().click(at(QStringLiteral("Button_Run")));
+    QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    QVERIFY2(waitUntil([&] { return count(kReadDeviation) == 1; }),
+             "the read waited behind the stopped pass");
+    QCOMPARE(count(kMove), 1);
+    desk->x().tap(QStringLiteral("Return"));
+    QVERIFY(waitForMainWindow());
 }
 
 // The speed set in its box from the keyboard: the run sends each frame at that pace.
