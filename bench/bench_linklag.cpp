@@ -23,6 +23,7 @@
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "pacedline.h"
+#include "quietline.h"
 #include "portlist.h"
 #include "seriallink.h"
 #include "windowdriver.h"
@@ -57,21 +58,6 @@ bool isMove(const QByteArray &b, int id, int position)
 {
     return b.size() == kOneServoFrameBytes && quint8(b[3]) == 3 && quint8(b[4]) == 1
            && quint8(b[7]) == id && (quint8(b[8]) | quint8(b[9]) << 8) == position;
-}
-
-// Waits until the simulator has received nothing new for `quietMs`.
-void waitForQuietLine(ArmSim &sim, int quietMs = 300)
-{
-    int seen = -1;
-    auto quietSince = std::chrono::steady_clock::now();
-    runUntil([&] {
-        const int now = sim.frames().size();
-        if (now != seen) {
-            seen = now;
-            quietSince = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - quietSince >= std::chrono::milliseconds(quietMs);
-    }, 120000);
 }
 
 // The arrival time of the first frame moving `id` to `position`, waiting up to `timeoutMs`;

@@ -15,6 +15,7 @@
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "pacedline.h"
+#include "quietline.h"
 #include "portlist.h"
 #include "seriallink.h"
 #include "windowdriver.h"
@@ -51,21 +52,6 @@ bool isStop(const ArmSim::ReceivedFrame &f)
 int movesIn(const QList<ArmSim::ReceivedFrame> &frames)
 {
     return int(std::count_if(frames.begin(), frames.end(), isMove));
-}
-
-// Waits until the arm has received nothing new for `quietMs`.
-void waitForQuietLine(ArmSim &sim, int quietMs)
-{
-    int seen = -1;
-    auto quietSince = std::chrono::steady_clock::now();
-    runUntil([&] {
-        const int now = sim.frames().size();
-        if (now != seen) {
-            seen = now;
-            quietSince = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - quietSince >= std::chrono::milliseconds(quietMs);
-    }, 120000);
 }
 
 } // namespace

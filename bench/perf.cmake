@@ -15,7 +15,7 @@ add_executable(bench_coldstart startup/coldstart.cpp)
 target_include_directories(bench_coldstart PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Slider change to frame at the simulated arm, on a paced 9600-baud line.
-add_executable(bench_linklag bench_linklag.cpp pacedline.cpp pacedline.h)
+add_executable(bench_linklag bench_linklag.cpp pacedline.cpp pacedline.h quietline.h)
 target_link_libraries(bench_linklag PRIVATE vexlo_ui armsim)
 
 # The README's picture of the window, taken by scripts/screenshot.

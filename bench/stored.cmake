@@ -6,5 +6,5 @@ target_link_libraries(bench_online PRIVATE vexlo_ui armsim)
 add_executable(bench_download bench_download.cpp simbench.h)
 target_link_libraries(bench_download PRIVATE vexlo_ui armsim)
 # Escape during an online run to the stop command's arrival, over a 9600-baud line.
-add_executable(bench_stop bench_stop.cpp pacedline.cpp pacedline.h)
+add_executable(bench_stop bench_stop.cpp pacedline.cpp pacedline.h quietline.h)
 target_link_libraries(bench_stop PRIVATE vexlo_ui armsim)
