@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
@@ -59,6 +60,12 @@ public:
         return false;
     }
     virtual void dropRunMoves() {}
+    // How long the line needs to carry `bytes`; none where the link does not know its rate.
+    virtual std::chrono::microseconds lineTime(int bytes) const
+    {
+        Q_UNUSED(bytes);
+        return std::chrono::microseconds(0);
+    }
 
     // Frames and writes one command: nothing while closed; a value that does not fit its
     // byte refuses the whole frame; failures are logged ("erro:"), never reported.

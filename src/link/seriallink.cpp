@@ -415,6 +415,12 @@ bool SerialLink::waitForRunRoom(int frameBytes)
     return true;
 }
 
+std::chrono::microseconds SerialLink::lineTime(int bytes) const
+{
+    const int rate = m_lineRate.load();
+    return std::chrono::microseconds(rate > 0 ? qint64(bytes) * 1000000 / rate : 0);
+}
+
 void SerialLink::dropRunMoves()
 {
     {

@@ -52,6 +52,7 @@ public:
     bool writeRunFrame(const QByteArray &frame, QString *error) override;
     bool waitForRunRoom(int frameBytes) override;
     void dropRunMoves() override;
+    std::chrono::microseconds lineTime(int bytes) const override;
     void waitForWritten() override;
     void discardInput() override;
     QByteArray readUntilQuiet(int quietMs = 50) override;

@@ -115,10 +115,9 @@ void MainWindow::stopPlaying()
 
 // Worker, task "CMD_2": one pass. Each frame goes out when the durations of all frames
 // before it have passed since the start of the pass, measured on a steady clock, so the
-// time spent writing and waking never adds up over a long pass. A move is queued only once
-// the one before has left for the line, so the run never gets ahead of the wire: a frame
-// shorter than its move's time on the line lasts that time, and the frames after it keep
-// their own durations from there. The speed override is read as each frame goes out: a
+// time spent writing and waking never adds up over a long pass. A frame shorter than its
+// move's time on the line lasts that time, and a move is queued only once the one before
+// has left for the line, so the run never gets ahead of the wire. The speed override is read as each frame goes out: a
 // change holds from the next frame, and the frame being played keeps the time it was sent
 // with. The pass plays while its run goes on and the port it started on is the open one.
 void MainWindow::downloadRunonline()
@@ -136,8 +135,8 @@ void MainWindow::downloadRunonline()
         const qint64 lasts = runschedule::scaled(frame.duration, speed);
         frame.duration = runschedule::moveTime(frame.duration, speed);
         const proto::Params move = proto::frameMove(frame.duration, frame.servoPos);
-        if (comPort->waitForRunRoom(proto::kFrameOverhead + int(move.size())))
-            due = std::max(due, Clock::now());
+        const int moveBytes = proto::kFrameOverhead + int(move.size());
+        comPort->waitForRunRoom(moveBytes);
         {
             std::lock_guard<std::mutex> lock(onlineRunMutex);
             if (stopped() || !portIsOpen() || rememberedOpening().second != opening)
@@ -145,7 +144,10 @@ void MainWindow::downloadRunonline()
             comPort->writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
         }
         emit runonlineSetIndexSignal(index);
+        const Clock::time_point frameDue = due;
         due = runschedule::after(due, lasts);
+        if (due != Clock::time_point::max())
+            due = std::max(due, frameDue + comPort->lineTime(moveBytes));
         if (!handleTask->sleepUntil(due, stopped))
             return;
         if (stopped())
