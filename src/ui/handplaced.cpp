@@ -1,9 +1,10 @@
 #include "handplaced.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QPushButton>
 #include <QWidget>
 
 namespace handplaced {
@@ -47,17 +48,54 @@ void HeightGiver::place()
     }
 }
 
+namespace {
+
+// The text that `w` shows of its own, or none where it is no text widget.
+QString textOf(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (auto *number = qobject_cast<const QAbstractSpinBox *>(w))
+        return number->text();
+    return QString();
+}
+
+bool placedByHand(const QWidget *w)
+{
+    return !w->isWindow() && w->parentWidget() && !w->parentWidget()->layout();
+}
+
+} // namespace
+
+const TextRoom::Designed &TextRoom::designed(QWidget *w)
+{
+    auto it = m_designed.find(w);
+    if (it == m_designed.end())
+        it = m_designed.insert(w, {w->x(), w->width(), w->minimumWidth(), w->maximumWidth()});
+    return it.value();
+}
+
+void TextRoom::placeWidth(QWidget *w, int wanted, Qt::Alignment align)
+{
+    const Designed form = designed(w);
+    wanted = qBound(w->minimumWidth(), qMax(form.width, wanted), w->maximumWidth());
+    int left = form.x;
+    if (align & (Qt::AlignRight | Qt::AlignTrailing))
+        left = form.x + form.width - wanted;
+    else if (align & Qt::AlignHCenter)
+        left = form.x - (wanted - form.width) / 2;
+    w->setGeometry(left, w->y(), wanted, w->height());
+}
+
 void TextRoom::fit()
 {
+    QList<QWidget *> panels;
     for (QWidget *w : m_root->findChildren<QWidget *>()) {
-        auto *label = qobject_cast<QLabel *>(w);
-        auto *button = qobject_cast<QPushButton *>(w);
-        const QString text = label ? label->text() : button ? button->text() : QString();
-        if (text.isEmpty() || !w->parentWidget())
+        if (textOf(w).isEmpty() || !w->parentWidget())
             continue;
-        if (!m_designed.contains(w))
-            m_designed.insert(w, {w->x(), w->width(), w->minimumWidth(), w->maximumWidth()});
-        const Designed form = m_designed.value(w);
+        const Designed form = designed(w);
         const int needed = w->sizeHint().width();
         if (w->parentWidget()->layout()) {
             // In a layout: a width limit below the text is lifted (a fixed width stays fixed,
@@ -65,17 +103,15 @@ void TextRoom::fit()
             const bool lift = needed > form.maxWidth;
             w->setMaximumWidth(lift ? needed : form.maxWidth);
             w->setMinimumWidth(lift && form.minWidth == form.maxWidth ? needed : form.minWidth);
+            if (placedByHand(w->parentWidget()) && !panels.contains(w->parentWidget()))
+                panels << w->parentWidget();
             continue;
         }
-        const int wanted = qBound(w->minimumWidth(), qMax(form.width, needed), w->maximumWidth());
-        const Qt::Alignment align = label ? label->alignment() & Qt::AlignHorizontal_Mask : Qt::AlignHCenter;
-        int left = form.x;
-        if (align & (Qt::AlignRight | Qt::AlignTrailing))
-            left = form.x + form.width - wanted;
-        else if (align & Qt::AlignHCenter)
-            left = form.x - (wanted - form.width) / 2;
-        w->setGeometry(left, w->y(), wanted, w->height());
+        auto *label = qobject_cast<QLabel *>(w);
+        placeWidth(w, needed, label ? label->alignment() & Qt::AlignHorizontal_Mask : Qt::AlignHCenter);
     }
+    for (QWidget *panel : qAsConst(panels))
+        placeWidth(panel, panel->layout()->totalMinimumSize().width(), Qt::AlignLeft);
 }
 
 } // namespace handplaced

@@ -34,11 +34,13 @@ private:
     QHash<QWidget *, QRect> m_designed;
 };
 
-// Widens every label and push button under `root` whose text needs more room than the
-// form gave it, and gives a widened one back its own width once its text fits again. One
-// placed by hand grows away from the side its text is aligned to (a right-aligned label
-// towards the left), so that it stays beside what it names; one in a layout has its width
-// limit lifted. Run after every change of texts.
+// Widens every text widget under `root` (label, button, check box, number box) whose text
+// needs more room than the form gave it, and gives a widened one back its own width once its
+// text fits again. One placed by hand grows away from the side its text is aligned to (a
+// right-aligned label towards the left), so that it stays beside what it names; one in a
+// layout has its width limit lifted, and where that layout belongs to a panel placed by
+// hand (the legend on the arm's picture), the panel widens to the right as far as its
+// layout then needs. Run after every change of texts.
 class TextRoom
 {
 public:
@@ -53,6 +55,11 @@ private:
         int minWidth;
         int maxWidth;
     };
+    const Designed &designed(QWidget *w);
+    // Sets the width of `w`, placed by hand, to `wanted` within its limits, growing it away
+    // from the side `align` holds.
+    void placeWidth(QWidget *w, int wanted, Qt::Alignment align);
+
     QWidget *m_root;
     QHash<QWidget *, Designed> m_designed;
 };

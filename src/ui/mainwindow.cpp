@@ -7,6 +7,7 @@
 #include "handplaced.h"
 #include "keydetect.h"
 #include "languagetool.h"
+#include "listpopup.h"
 #include "picturepreload.h"
 #include "portlist.h"
 #include "qttranslation.h"
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLayout>
-#include <QListView>
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
@@ -184,7 +184,7 @@ void MainWindow::initViews()
     comboBox_action->setStyleSheet(listStyle + QStringLiteral("QComboBox{combobox-popup: 0;}"));
     comboBox_action->setMaxVisibleItems(15);
     for (QComboBox *list : {lanComboBox, comboBox_action})
-        list->setView(new QListView(list));
+        useReadableList(*list);
     comboBox_action->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     controlXYZ->setFocus();

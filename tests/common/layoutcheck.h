@@ -208,8 +208,10 @@ inline QString hoveredEntryProblem(QComboBox &box, int row, const std::function<
     QApplication::processEvents();
     if (view->currentIndex() != hovered)
         return QStringLiteral("the entry under the mouse is not the current one");
-    const QImage shot = view->viewport()->grab(rect).toImage();
-    const QImage beside = view->viewport()->grab(view->visualRect(other)).toImage();
+    // Only what the list shows of the entries: an entry wider than the list runs on past it.
+    const QRect shown = view->viewport()->rect();
+    const QImage shot = view->viewport()->grab(rect & shown).toImage();
+    const QImage beside = view->viewport()->grab(view->visualRect(other) & shown).toImage();
     const QRgb background = dominantColour(shot);
     const QRgb highlight = view->palette().color(QPalette::Highlight).rgb() & 0xffffff;
     if (colourDistance(background, highlight) > 30)

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <tuple>
 
@@ -38,11 +40,38 @@ void showAt(MainWindow &w, const QSize &size)
     QCOMPARE(w.size(), size);
 }
 
-void languages()
+// The toolkit's style while it lives, chosen by name; the one before comes back after.
+class StyleInUse
 {
+public:
+    explicit StyleInUse(const QString &name) : m_before(QApplication::style()->objectName())
+    {
+        QApplication::setStyle(name);
+    }
+    ~StyleInUse() { QApplication::setStyle(m_before); }
+
+private:
+    QString m_before;
+};
+
+// Each style that the toolkit offers here, in each language: on Windows its own style too,
+// which takes the measures of controls and the colours of a selection from the system's
+// theme, besides the portable ones.
+void forEachStyleAndLanguage(const std::function<void(const QString &style, const QString &lan)> &rows)
+{
+    for (const QString &style : QStyleFactory::keys()) {
+        for (const QString &lan : {QStringLiteral("cn"), QStringLiteral("en")})
+            rows(style, lan);
+    }
+}
+
+void stylesAndLanguages()
+{
+    QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("lan");
-    QTest::newRow("cn") << QStringLiteral("cn");
-    QTest::newRow("en") << QStringLiteral("en");
+    forEachStyleAndLanguage([](const QString &style, const QString &lan) {
+        QTest::addRow("%s, %s", qPrintable(style), qPrintable(lan)) << style << lan;
+    });
 }
 
 // Each page's controls, read while it is shown.
@@ -68,10 +97,10 @@ class TestLayout : public QObject
     Q_OBJECT
 private slots:
     void init() { diag::silence(); }
-    void textsFitAtTheDesignedSize_data() { languages(); }
+    void textsFitAtTheDesignedSize_data() { stylesAndLanguages(); }
     void textsFitAtTheDesignedSize();
     void designedSizeKeepsEveryPlace();
-    void laptopScreenKeepsEveryControl_data() { languages(); }
+    void laptopScreenKeepsEveryControl_data() { stylesAndLanguages(); }
     void laptopScreenKeepsEveryControl();
     void windowOpensWithinTheScreen_data();
     void windowOpensWithinTheScreen();
@@ -85,7 +114,9 @@ private slots:
 
 void TestLayout::textsFitAtTheDesignedSize()
 {
+    QFETCH(QString, style);
     QFETCH(QString, lan);
+    const StyleInUse styleInUse(style);
     WindowHarness h;
     MainWindow &w = *h.window;
     setLanguage(w, lan);
@@ -115,8 +146,14 @@ void TestLayout::designedSizeKeepsEveryPlace()
     };
     layoutcheck::forEachPage(*w.tabWidget, [&](int) {
         for (const auto &place : places) {
-            if (place.first->isVisibleTo(&w))
-                QCOMPARE(place.first->geometry(), place.second);
+            QWidget *placed = place.first;
+            if (!placed->isVisibleTo(&w))
+                continue;
+            // A panel of texts (the legend) widens only where a wider font needs it to.
+            QRect expected = place.second;
+            if (placed->layout())
+                expected.setWidth(qMax(expected.width(), placed->minimumSizeHint().width()));
+            QCOMPARE(placed->geometry(), expected);
         }
     });
 }
@@ -125,7 +162,9 @@ void TestLayout::designedSizeKeepsEveryPlace()
 // others, and every text still fits.
 void TestLayout::laptopScreenKeepsEveryControl()
 {
+    QFETCH(QString, style);
     QFETCH(QString, lan);
+    const StyleInUse styleInUse(style);
     WindowHarness h;
     MainWindow &w = *h.window;
     setLanguage(w, lan);
@@ -173,21 +212,26 @@ void TestLayout::windowOpensWithinTheScreen()
 // that stands out from it, in both languages.
 void TestLayout::hoveredEntryIsReadable_data()
 {
+    QTest::addColumn<QString>("style");
     QTest::addColumn<QString>("lan");
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("row");
-    for (const QString &lan : {QStringLiteral("cn"), QStringLiteral("en")}) {
-        QTest::addRow("%s, language", qPrintable(lan)) << lan << QStringLiteral("lanComboBox") << 1 - (lan == QLatin1String("en"));
-        QTest::addRow("%s, ports", qPrintable(lan)) << lan << QStringLiteral("serialComboBox") << 1;
-        QTest::addRow("%s, slots", qPrintable(lan)) << lan << QStringLiteral("comboBox_action") << 3;
-    }
+    forEachStyleAndLanguage([](const QString &style, const QString &lan) {
+        const QByteArray name = QStringLiteral("%1, %2").arg(style, lan).toLatin1();
+        const int otherLanguage = lan == QLatin1String("en") ? 0 : 1;
+        QTest::addRow("%s, language", name.constData()) << style << lan << QStringLiteral("lanComboBox") << otherLanguage;
+        QTest::addRow("%s, ports", name.constData()) << style << lan << QStringLiteral("serialComboBox") << 1;
+        QTest::addRow("%s, slots", name.constData()) << style << lan << QStringLiteral("comboBox_action") << 3;
+    });
 }
 
 void TestLayout::hoveredEntryIsReadable()
 {
+    QFETCH(QString, style);
     QFETCH(QString, lan);
     QFETCH(QString, list);
     QFETCH(int, row);
+    const StyleInUse styleInUse(style);
     WindowHarness h;
     h.ports = QStringList{QStringLiteral("/dev/fake0"), QStringLiteral("/dev/fake1"), QStringLiteral("/dev/fake2")};
     MainWindow &w = *h.window;

@@ -1,11 +1,11 @@
 #include "combobox.h"
+#include "listpopup.h"
 
-#include <QListView>
 #include <QMouseEvent>
 
 ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
 {
-    setView(new QListView(this));
+    useReadableList(*this);
 }
 
 void ComboBox::showPopup() {}
