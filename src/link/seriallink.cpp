@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -20,6 +21,11 @@ bool isOneServoMove(const QByteArray &frame)
 {
     return frame.size() == 10 && quint8(frame[3]) == proto::CMD_MULT_SERVO_MOVE
            && quint8(frame[4]) == 1;
+}
+
+bool isJogStep(const QByteArray &frame)
+{
+    return frame.size() == 7 && quint8(frame[3]) == proto::CMD_XYZ_CONTROL;
 }
 
 // What a refused opening means to the user. The system says "permission" both when another
@@ -353,6 +359,8 @@ bool SerialLink::enqueue(const QByteArray &frame, bool runMove, QString *error)
                 *error = QStringLiteral("Write timeout");
             return false;
         }
+        if (!runMove)
+            dropWaitingJog(frame);
         if (runMove || !replaceWaitingMove(frame)) {
             m_txQueue.push_back({frame, runMove});
             m_txBytes += frame.size();
@@ -382,6 +390,20 @@ bool SerialLink::replaceWaitingMove(const QByteArray &frame)
         }
     }
     return false;
+}
+
+void SerialLink::dropWaitingJog(const QByteArray &frame)
+{
+    if (!m_coalescing.load() || !isJogStep(frame))
+        return;
+    // The newest jog goes to the back, behind whatever was written before it; the one it
+    // replaces is dropped, not moved, so it never overtakes a stop or a reset.
+    const auto waiting = std::find_if(m_txQueue.begin(), m_txQueue.end(),
+                                      [](const Outgoing &o) { return isJogStep(o.bytes); });
+    if (waiting == m_txQueue.end())
+        return;
+    m_txBytes -= waiting->bytes.size();
+    m_txQueue.erase(waiting);
 }
 
 void SerialLink::setLineRate(int bytesPerSecond)

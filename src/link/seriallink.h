@@ -69,7 +69,9 @@ public:
     // pseudo-terminal has no baud rate). Set before opening.
     void setLineRate(int bytesPerSecond);
     int lineRate() const { return m_lineRate.load(); }
-    // Whether a waiting one-servo move is replaced by a newer move of the same servo.
+    // Whether a waiting move is replaced by a newer one: a one-servo move by a newer move
+    // of the same servo, a jog step by the next jog step. At most one jog step then waits
+    // for the line, so a jog never outlasts what holds it by a queue of steps.
     void setCoalescing(bool on) { m_coalescing = on; }
 
 private:
@@ -85,6 +87,8 @@ private:
     // Replaces a waiting one-servo move of the same servo; false when there is none that
     // can be replaced without passing a frame of another kind.
     bool replaceWaitingMove(const QByteArray &frame);
+    // Drops the jog step still waiting, when `frame` is a newer one.
+    void dropWaitingJog(const QByteArray &frame);
 
     void runOnLinkThread(const std::function<void()> &work);
     // Forgets the frames waiting to go out (a new or a closed port).

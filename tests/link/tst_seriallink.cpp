@@ -99,6 +99,14 @@ private:
     std::thread m_thread; // last: starts once the rest is built
 };
 
+// Queues `frames` stores of the deviations, 16 bytes (about 17 ms of the line) each.
+void fillLine(SerialLink &link, int frames)
+{
+    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
+    for (int i = 0; i < frames; ++i)
+        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+}
+
 } // namespace
 
 class TestSerialLink : public QObject
@@ -119,6 +127,7 @@ private slots:
     void idleLineSendsEveryMove();
     void writtenWaitsForTheLineAtItsRate();
     void busyLineReplacesStaleMovesInPlace();
+    void busyLineKeepsOnlyTheNewestJogStep();
     void dropTakesBackOnlyTheRunsWaitingMoves();
     void runRoomWaitsForTheRunsMoveAndEndsOnADrop();
 };
@@ -354,11 +363,9 @@ void TestSerialLink::writtenWaitsForTheLineAtItsRate()
     QVERIFY(link.open(far.path, nullptr));
     if (link.countsDriverQueue())
         QSKIP("the driver counts what it still holds");
-    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 6; ++i)
-        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+    fillLine(link, 6);
     link.waitForWritten();
     const qint64 waited = clock.elapsed();
     QCOMPARE(far.readQuiet().size(), 6 * 16);
@@ -405,6 +412,32 @@ void TestSerialLink::busyLineReplacesStaleMovesInPlace()
     QVERIFY2(positions.size() < 100, "stale moves were not replaced");
 }
 
+// Jog steps written faster than a busy line takes them: only the newest waits, behind
+// whatever was written before it, so the arm never works through a queue of old steps.
+void TestSerialLink::busyLineKeepsOnlyTheNewestJogStep()
+{
+    FarEnd far;
+    SerialLink link;
+    QVERIFY(link.open(far.path, nullptr));
+    Listener listener(far);
+    // About a second of the 9600-baud line ahead of the jog.
+    fillLine(link, 60);
+    for (int step = 10; step >= 6; --step)
+        link.writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(0, step, 0));
+    link.writeComData(proto::CMD_RESET, {});
+    for (int step = 5; step >= 1; --step)
+        link.writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(-step, 0, 0));
+    link.waitForWritten();
+
+    QList<QByteArray> tail = proto::getCmdList(listener.received());
+    QCOMPARE(tail.size(), 60 + 2);
+    tail = tail.mid(60);
+    // The steps before the reset were all replaced by later ones; the last step follows
+    // the reset, never overtaking it.
+    QCOMPARE(int(quint8(tail[0][3])), int(proto::CMD_RESET));
+    QCOMPARE(tail[1], proto::buildFrame(proto::CMD_XYZ_CONTROL, proto::jogStep(-1, 0, 0)).bytes);
+}
+
 // A stop on a busy line: the run's moves still waiting are taken back, a frame of another
 // kind queued among them still goes out in its place, and the stop follows at once.
 void TestSerialLink::dropTakesBackOnlyTheRunsWaitingMoves()
@@ -414,9 +447,7 @@ void TestSerialLink::dropTakesBackOnlyTheRunsWaitingMoves()
     QVERIFY(link.open(far.path, nullptr));
     Listener listener(far);
     // About 1.7 s of the 9600-baud line ahead of everything below.
-    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
-    for (int i = 0; i < 100; ++i)
-        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+    fillLine(link, 100);
     const proto::Params move = proto::frameMove(20, {{1500, 1500, 1500, 1500, 1500, 1500}});
     link.writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
     link.writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(0, 8, 0));
@@ -445,9 +476,7 @@ void TestSerialLink::runRoomWaitsForTheRunsMoveAndEndsOnADrop()
     // Nothing of the run waits: no wait.
     QVERIFY(!link.waitForRunRoom(moveBytes));
 
-    const proto::Params store = proto::deviationStore({1, -2, 3, -4, 5, -6});
-    for (int i = 0; i < 100; ++i)
-        link.writeComData(proto::CMD_DOWNLOAD_DEV, store);
+    fillLine(link, 100);
     link.writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
     std::atomic<bool> returned{false};
     std::thread run([&] {

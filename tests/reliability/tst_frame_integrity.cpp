@@ -101,6 +101,13 @@ bool isOneServoMove(const QByteArray &frame)
            && quint8(frame[4]) == 1;
 }
 
+// A frame that a newer one of its kind may replace while it waits for the line: a
+// one-servo move (by a move of the same servo) or a jog step (by the next step).
+bool isReplaceable(const QByteArray &frame)
+{
+    return isOneServoMove(frame) || (frame.size() == 7 && quint8(frame[3]) == proto::CMD_XYZ_CONTROL);
+}
+
 const QByteArray &bytesOf(const QByteArray &frame) { return frame; }
 const QByteArray &bytesOf(const ArmSim::ReceivedFrame &frame) { return frame.bytes; }
 
@@ -177,12 +184,12 @@ void TestFrameIntegrity::threeWritersNeverInterleave()
         written.takeBackLastRunMove();
     const std::vector<QByteArray> all = written.all();
     const int lasting = int(std::count_if(all.begin(), all.end(), [](const QByteArray &f) {
-        return !isOneServoMove(f);
+        return !isReplaceable(f);
     }));
     const auto receivedLasting = [&r] {
         const QList<ArmSim::ReceivedFrame> frames = r.sim->frames();
         return int(std::count_if(frames.begin(), frames.end(), [](const ArmSim::ReceivedFrame &f) {
-            return !isOneServoMove(f.bytes);
+            return !isReplaceable(f.bytes);
         }));
     };
     QTRY_COMPARE_WITH_TIMEOUT(receivedLasting(), lasting, 5000 * kSlowdown);
@@ -227,14 +234,15 @@ void TestFrameIntegrity::threeWritersNeverInterleave()
           int(all.size()), int(received.size()), jogs, runMoves, servoMoves);
 
     // Each writer's frames arrive in the order it wrote them. A one-servo move that still
-    // waited when a newer one of the same servo came is replaced by it, so of those only
-    // the ones that went out are in the order, and the last of each servo always goes out.
+    // waited when a newer one of the same servo came is replaced by it, and a jog step by
+    // the next step, so of those only the ones that went out are in the order, and the
+    // last of each servo always goes out.
     const auto writers = written.perThread();
     QVERIFY(writers.size() >= 3);
     for (const std::vector<QByteArray> &frames : writers) {
         std::vector<QByteArray> lastingFrames;
         std::copy_if(frames.begin(), frames.end(), std::back_inserter(lastingFrames),
-                     [](const QByteArray &f) { return !isOneServoMove(f); });
+                     [](const QByteArray &f) { return !isReplaceable(f); });
         QVERIFY(isSubsequence(lastingFrames, received));
     }
     for (const int servo : {2, 3}) {
@@ -252,8 +260,13 @@ void TestFrameIntegrity::threeWritersNeverInterleave()
             arrivedBytes.push_back(f.bytes);
         QVERIFY(isSubsequence(arrivedBytes, sent));
     }
-    // Each writer was busy the whole time.
-    QVERIFY(jogs > 20);
+    // Each writer was busy the whole time. Jog steps that waited behind the storm gave way
+    // to newer ones, so the tick's count is what it wrote; at least one reached the arm.
+    const int jogsWritten = int(std::count_if(all.begin(), all.end(), [](const QByteArray &f) {
+        return quint8(f[3]) == proto::CMD_XYZ_CONTROL;
+    }));
+    QVERIFY(jogsWritten > 20);
+    QVERIFY(jogs >= 1);
     QVERIFY(runMoves > 20);
     QVERIFY(servoMoves > 20);
 }
