@@ -99,10 +99,15 @@ void TextRoom::fit()
         const int needed = w->sizeHint().width();
         if (w->parentWidget()->layout()) {
             // In a layout: a width limit below the text is lifted (a fixed width stays fixed,
-            // at the text's), and put back once the text fits it again.
+            // at the text's), and put back once the text fits it again. A button takes at
+            // least its text's width from its row, whose other cells give way; a label may
+            // show a text of any length (a file's path) and keeps its limits.
             const bool lift = needed > form.maxWidth;
             w->setMaximumWidth(lift ? needed : form.maxWidth);
-            w->setMinimumWidth(lift && form.minWidth == form.maxWidth ? needed : form.minWidth);
+            int least = lift && form.minWidth == form.maxWidth ? needed : form.minWidth;
+            if (qobject_cast<QAbstractButton *>(w))
+                least = qMax(least, needed);
+            w->setMinimumWidth(least);
             if (placedByHand(w->parentWidget()) && !panels.contains(w->parentWidget()))
                 panels << w->parentWidget();
             continue;
