@@ -1,10 +1,11 @@
 # What vexlo.exe needs beside it on a Windows machine that has nothing else: Qt's libraries,
-# the platform, style and picture plugins it loads, Qt's Chinese texts, and the compiler's
-# runtime. Installed with the program, so `cmake --install` and both packages (zip,
+# the platform, style and picture plugins it loads, Qt's Chinese texts, SDL (the game pads),
+# and the compiler's runtime. Installed with the program, so `cmake --install` and both packages (zip,
 # installer) carry them.
 foreach(module Core Gui Widgets SerialPort)
   install(FILES $<TARGET_FILE:Qt5::${module}> DESTINATION .)
 endforeach()
+install(FILES $<TARGET_FILE:SDL2::SDL2> DESTINATION .)
 install(FILES $<TARGET_FILE:Qt5::QWindowsIntegrationPlugin> DESTINATION platforms)
 if(TARGET Qt5::QWindowsVistaStylePlugin)
   install(FILES $<TARGET_FILE:Qt5::QWindowsVistaStylePlugin> DESTINATION styles)

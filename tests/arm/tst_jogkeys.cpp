@@ -1,22 +1,11 @@
 // The keyboard jog mapping: which step each axis gets for the keys held.
 #include "jogkeys.h"
 #include "jogstate.h"
+#include "jogstepprint.h"
 
 #include <QtTest>
 
 #include <optional>
-
-Q_DECLARE_METATYPE(jogkeys::JogStep)
-
-namespace QTest {
-template <>
-char *toString(const jogkeys::JogStep &j)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(j.x) + ", " + QByteArray::number(j.y)
-                              + ", " + QByteArray::number(j.z) + ")")
-                       .constData());
-}
-} // namespace QTest
 
 class TestJogKeys : public QObject
 {

@@ -1,22 +1,11 @@
 // The pad jog: the step each tick takes from the pads' sticks and triggers.
+#include "jogstepprint.h"
 #include "padjog.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <limits>
-
-Q_DECLARE_METATYPE(jogkeys::JogStep)
-
-namespace QTest {
-template <>
-char *toString(const jogkeys::JogStep &j)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(j.x) + ", " + QByteArray::number(j.y)
-                              + ", " + QByteArray::number(j.z) + ")")
-                       .constData());
-}
-} // namespace QTest
 
 namespace {
 

@@ -1,0 +1,274 @@
+// The game pad unit against SDL's virtual pads: plugged in and pulled out, sticks moved
+// and buttons pressed inside this process, with no device behind them.
+#include "gamepad.h"
+#include "jogstepprint.h"
+#include "padjog.h"
+
+// The test has a main of its own; SDL's would take its place on Windows.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using J = jogkeys::JogStep;
+constexpr int kWaitMs = 10000;
+
+// A pad of SDL's own making, with the layout of a common game controller.
+class VirtualPad
+{
+public:
+    explicit VirtualPad(const char *name)
+    {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index < 0)
+            qFatal("no virtual pad: %s", SDL_GetError());
+        id = SDL_JoystickGetDeviceInstanceID(index);
+        m_joystick = SDL_JoystickOpen(index);
+        if (!m_joystick)
+            qFatal("virtual pad not opened: %s", SDL_GetError());
+    }
+    ~VirtualPad()
+    {
+        unplug();
+    }
+
+    void axis(SDL_GameControllerAxis axis, Sint16 value)
+    {
+        SDL_JoystickSetVirtualAxis(m_joystick, axis, value);
+    }
+    void button(SDL_GameControllerButton button, bool down)
+    {
+        SDL_JoystickSetVirtualButton(m_joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void unplug()
+    {
+        if (!m_joystick)
+            return;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id)
+                SDL_JoystickDetachVirtual(i);
+        SDL_JoystickClose(m_joystick);
+        m_joystick = nullptr;
+    }
+
+    int id = -1;
+
+private:
+    SDL_Joystick *m_joystick = nullptr;
+};
+
+// What the signals of one pad carried, in order.
+QList<QVariantList> of(const QSignalSpy &spy, int pad)
+{
+    QList<QVariantList> mine;
+    for (const QVariantList &args : spy)
+        if (args.value(0).toInt() == pad)
+            mine << args;
+    return mine;
+}
+
+// The jog as the window will keep it: every signal of the pad unit fed into the pad jog.
+void feed(Gamepad &pads, PadJog &jog)
+{
+    QObject::connect(&pads, &Gamepad::padArrived, &pads,
+                     [&jog](int pad, const QString &) { jog.padArrived(pad); });
+    QObject::connect(&pads, &Gamepad::padLeft, &pads,
+                     [&jog](int pad, const QString &) { jog.padLeft(pad); });
+    QObject::connect(&pads, &Gamepad::deflectionChanged, &pads,
+                     [&jog](int pad, PadAxis axis, double value) { jog.deflect(pad, axis, value); });
+}
+
+} // namespace
+
+class TestGamepad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void arrivalAndDepartureNameThePad();
+    void sticksAndTriggersAreNormalised();
+    void buttonsOfTheJog();
+    void stickHeldThroughArrivalDoesNothing();
+    void lastMovedPadJogs();
+
+private:
+    std::unique_ptr<Gamepad> m_pads;
+};
+
+void TestGamepad::init()
+{
+    m_pads = std::make_unique<Gamepad>();
+    QVERIFY(m_pads->isAvailable());
+}
+
+void TestGamepad::cleanup()
+{
+    m_pads.reset();
+}
+
+void TestGamepad::arrivalAndDepartureNameThePad()
+{
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+    QSignalSpy left(m_pads.get(), &Gamepad::padLeft);
+    QSignalSpy moved(m_pads.get(), &Gamepad::deflectionChanged);
+    auto pad = std::make_unique<VirtualPad>("Bench Pad");
+
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad->id).size(), 1, kWaitMs);
+    QCOMPARE(of(arrived, pad->id).first().value(1).toString(), QStringLiteral("Bench Pad"));
+    QVERIFY(m_pads->pads().contains(pad->id));
+    QCOMPARE(m_pads->name(pad->id), QStringLiteral("Bench Pad"));
+    // Where every stick and trigger stands comes with the arrival: all at rest.
+    const QList<QVariantList> atArrival = of(moved, pad->id);
+    QCOMPARE(atArrival.size(), 6);
+    for (const QVariantList &args : atArrival)
+        QCOMPARE(args.value(2).toDouble(), 0.0);
+
+    const int id = pad->id;
+    pad.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(of(left, id).size(), 1, kWaitMs);
+    QCOMPARE(of(left, id).first().value(1).toString(), QStringLiteral("Bench Pad"));
+    QVERIFY(!m_pads->pads().contains(id));
+    QCOMPARE(of(arrived, id).size(), 1);
+}
+
+void TestGamepad::sticksAndTriggersAreNormalised()
+{
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+    QSignalSpy moved(m_pads.get(), &Gamepad::deflectionChanged);
+    VirtualPad pad("Axis Pad");
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad.id).size(), 1, kWaitMs);
+    moved.clear();
+
+    struct Case {
+        SDL_GameControllerAxis sdl;
+        Sint16 raw;
+        PadAxis axis;
+        double value;
+    };
+    // Right and up are positive; SDL counts down as positive.
+    const Case cases[] = {
+        {SDL_CONTROLLER_AXIS_LEFTX, 32767, PadAxis::LeftX, 1.0},
+        {SDL_CONTROLLER_AXIS_LEFTX, -32768, PadAxis::LeftX, -1.0},
+        {SDL_CONTROLLER_AXIS_LEFTY, -32768, PadAxis::LeftY, 1.0},
+        {SDL_CONTROLLER_AXIS_LEFTY, 16384, PadAxis::LeftY, -16384 / 32767.0},
+        {SDL_CONTROLLER_AXIS_RIGHTY, 32767, PadAxis::RightY, -1.0},
+        {SDL_CONTROLLER_AXIS_RIGHTX, -16384, PadAxis::RightX, -16384 / 32767.0},
+        {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, PadAxis::RightTrigger, 1.0},
+        {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, PadAxis::LeftTrigger, 1.0},
+    };
+    for (const Case &c : cases) {
+        moved.clear();
+        pad.axis(c.sdl, c.raw);
+        QTRY_VERIFY_WITH_TIMEOUT(!of(moved, pad.id).isEmpty(), kWaitMs);
+        const QVariantList args = of(moved, pad.id).last();
+        QCOMPARE(args.value(1).value<PadAxis>(), c.axis);
+        QVERIFY2(qAbs(args.value(2).toDouble() - c.value) < 1e-3,
+                 qPrintable(QString::number(args.value(2).toDouble())));
+    }
+}
+
+void TestGamepad::buttonsOfTheJog()
+{
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+    QSignalSpy pressed(m_pads.get(), &Gamepad::buttonPressed);
+    VirtualPad pad("Button Pad");
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad.id).size(), 1, kWaitMs);
+
+    const QList<QPair<SDL_GameControllerButton, PadButton>> buttons{
+        {SDL_CONTROLLER_BUTTON_A, PadButton::A},
+        {SDL_CONTROLLER_BUTTON_B, PadButton::B},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+        {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+    };
+    for (const auto &button : buttons) {
+        pressed.clear();
+        // A button of no use to the jog goes by without a signal.
+        pad.button(SDL_CONTROLLER_BUTTON_X, true);
+        pad.button(button.first, true);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, kWaitMs);
+        QCOMPARE(pressed.first().value(0).toInt(), pad.id);
+        QCOMPARE(pressed.first().value(1).value<PadButton>(), button.second);
+        pad.button(button.first, false);
+        pad.button(SDL_CONTROLLER_BUTTON_X, false);
+    }
+    // Letting go is no press; a press after it is.
+    pressed.clear();
+    pad.button(SDL_CONTROLLER_BUTTON_B, true);
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, kWaitMs);
+    pad.button(SDL_CONTROLLER_BUTTON_B, false);
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 2, kWaitMs);
+    QCOMPARE(pressed.last().value(1).value<PadButton>(), PadButton::A);
+}
+
+void TestGamepad::stickHeldThroughArrivalDoesNothing()
+{
+    PadJog jog;
+    feed(*m_pads, jog);
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+    QSignalSpy moved(m_pads.get(), &Gamepad::deflectionChanged);
+
+    // Pushed right before the pad unit has seen the pad at all.
+    VirtualPad pad("Held Pad");
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad.id).size(), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(of(moved, pad.id).size(), 6, kWaitMs);
+    // The pad unit reports the stick as pushed, and the jog still moves nothing.
+    QCOMPARE(of(moved, pad.id).first().value(1).value<PadAxis>(), PadAxis::LeftX);
+    QCOMPARE(of(moved, pad.id).first().value(2).toDouble(), 1.0);
+    QCOMPARE(jog.step(8), J{});
+
+    // Back at rest once, then pushed again: now it jogs.
+    moved.clear();
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!of(moved, pad.id).isEmpty(), kWaitMs);
+    QCOMPARE(jog.step(8), J{});
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), (J{8, 0, 0}), kWaitMs);
+
+    // Pulled out while pushed: the jog stops.
+    pad.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), J{}, kWaitMs);
+}
+
+void TestGamepad::lastMovedPadJogs()
+{
+    PadJog jog;
+    feed(*m_pads, jog);
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+    VirtualPad first("First Pad");
+    VirtualPad second("Second Pad");
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, first.id).size() + of(arrived, second.id).size(), 2,
+                              kWaitMs);
+
+    first.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), (J{0, 8, 0}), kWaitMs);
+    QCOMPARE(jog.activePad(), first.id);
+
+    // The second pad moves while the first still holds its stick: the second jogs.
+    second.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), (J{0, 0, -8}), kWaitMs);
+    QCOMPARE(jog.activePad(), second.id);
+
+    // The second pad pulled out: nothing jogs until a pad moves again.
+    second.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(jog.activePad(), -1, kWaitMs);
+    QCOMPARE(jog.step(8), J{});
+    first.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), (J{0, -8, 0}), kWaitMs);
+}
+
+QTEST_GUILESS_MAIN(TestGamepad)
+#include "tst_gamepad.moc"
