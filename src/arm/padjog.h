@@ -6,11 +6,14 @@
 #include <QtGlobal>
 
 #include <array>
+#include <iterator>
 
 // A game pad's sticks and buttons as the jog reads them, whatever make of pad sends them.
 // Sticks go from -1 to 1 with right and up positive; triggers from 0 (at rest) to 1.
 enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
 enum class PadButton { A, B, LeftShoulder, RightShoulder, Start };
+constexpr PadAxis kPadAxes[] = {PadAxis::LeftX,  PadAxis::LeftY,       PadAxis::RightX,
+                                PadAxis::RightY, PadAxis::LeftTrigger, PadAxis::RightTrigger};
 
 // The jog that the pads hold, from their deflections: the left stick jogs X and Y, the
 // right stick's vertical axis Z, or else the two triggers (right up, left down).
@@ -51,7 +54,7 @@ private:
     static Control controlOf(PadAxis axis);
 
     struct Pad {
-        std::array<double, 6> value{};
+        std::array<double, std::size(kPadAxes)> value{};
         std::array<bool, ControlCount> armed{};
         bool atRest(Control control) const;
         // The deflection that counts: 0 until its control has been at rest once.

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr PadAxis kAxes[] = {PadAxis::LeftX,  PadAxis::LeftY,       PadAxis::RightX,
-                             PadAxis::RightY, PadAxis::LeftTrigger, PadAxis::RightTrigger};
-
 SDL_GameControllerAxis sdlAxis(PadAxis axis)
 {
     switch (axis) {
@@ -27,7 +24,7 @@ SDL_GameControllerAxis sdlAxis(PadAxis axis)
 
 std::optional<PadAxis> padAxis(int sdl)
 {
-    for (PadAxis axis : kAxes)
+    for (PadAxis axis : kPadAxes)
         if (sdlAxis(axis) == sdl)
             return axis;
     return std::nullopt;
@@ -138,7 +135,7 @@ void Gamepad::open(int deviceIndex)
     emit padArrived(pad, m_names.value(pad));
     // Where each stick stands now: a stick at rest may send nothing until it is pushed,
     // and one pushed as the pad arrives must be seen as pushed.
-    for (PadAxis axis : kAxes)
+    for (PadAxis axis : kPadAxes)
         emit deflectionChanged(pad, axis,
                                deflection(axis, SDL_GameControllerGetAxis(controller, sdlAxis(axis))));
 }

@@ -15,8 +15,7 @@ using J = jogkeys::JogStep;
 void arriveAtRest(PadJog &jog, int pad)
 {
     jog.padArrived(pad);
-    for (PadAxis axis : {PadAxis::LeftX, PadAxis::LeftY, PadAxis::RightX, PadAxis::RightY,
-                         PadAxis::LeftTrigger, PadAxis::RightTrigger})
+    for (PadAxis axis : kPadAxes)
         jog.deflect(pad, axis, 0.0);
 }
 

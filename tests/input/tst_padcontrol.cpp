@@ -12,8 +12,7 @@ using J = jogkeys::JogStep;
 void arriveAtRest(PadControl &control, int pad, const QString &name)
 {
     control.padArrived(pad, name);
-    for (PadAxis axis : {PadAxis::LeftX, PadAxis::LeftY, PadAxis::RightX, PadAxis::RightY,
-                         PadAxis::LeftTrigger, PadAxis::RightTrigger})
+    for (PadAxis axis : kPadAxes)
         control.deflect(pad, axis, 0.0);
 }
 
