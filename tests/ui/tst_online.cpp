@@ -707,8 +707,10 @@ void TestOnline::speedChangeHoldsFromTheNextFrame()
     QCOMPARE(moveDurations(*h.link), (QList<int>{400, 100, 100}));
     QVERIFY(times.between(0, 1) >= 400 - kEarly);
     QVERIFY(times.between(0, 2) >= 500 - kEarly);
-    // At the frames' own pace the third move would follow 800 ms after the first.
-    QVERIFY2(times.between(0, 2) < 650, qPrintable(QString::number(times.between(0, 2))));
+    // At the frames' own pace the third move would follow the second after 400 ms, never
+    // sooner; at the new pace after 100 ms, which a loaded machine (Wine, a build beside
+    // the test) may stretch by a few hundred.
+    QVERIFY2(times.between(1, 2) < 400 - kEarly, qPrintable(QString::number(times.between(1, 2))));
 }
 
 // "200" typed into the speed box during a run: the digits on the way ("2", "20") never
