@@ -28,14 +28,6 @@
 
 #include <chrono>
 
-const QString MainWindow::RUN_ONLINE = QStringLiteral("CMD_2");
-const QString MainWindow::READ_ANGLE = QStringLiteral("CMD_3");
-const QString MainWindow::ERASE_ALL = QStringLiteral("CMD_6");
-const QString MainWindow::READ_DEV = QStringLiteral("CMD_7");
-const QString MainWindow::DOWNLOAD_DEV = QStringLiteral("CMD_8");
-const QString MainWindow::DOWNLOAD_ACTION = QStringLiteral("CMD_9");
-const QString MainWindow::READ_VERSION = QStringLiteral("CMD_11");
-
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(nullptr, PortEntryLister(), parent)
 {
@@ -57,7 +49,8 @@ MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortLister lister, 
 MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortEntryLister lister,
                        QWidget *parent)
     : QWidget(parent)
-    , comPort(link ? std::move(link) : std::make_unique<SerialLink>())
+    , channel(std::make_unique<ControllerChannel>(link ? std::move(link) : std::make_unique<SerialLink>()))
+    , notices(std::make_unique<Notices>(this))
     , listPorts(lister ? std::move(lister) : PortEntryLister(availablePorts))
 {
     construct();
@@ -65,7 +58,6 @@ MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortEntryLister lis
 
 MainWindow::~MainWindow()
 {
-    comPort->setLossHandler({});
     // A cell editor still open commits as it is destroyed with the widgets, after the
     // frame list is gone: the table must no longer reach the window by then.
     QObject::disconnect(tableWidget, nullptr, this, nullptr);
@@ -79,22 +71,14 @@ MainWindow::~MainWindow()
     for (SpinBox *box : qAsConst(textServos))
         QObject::disconnect(box, nullptr, this, nullptr);
     stopBackground();
-    // Join both before anything they touch goes away. The worker is joined before its
-    // handle is released: a task cut short still reaches the handle on its way out.
-    if (handleTask)
-        handleTask->stop();
-    handleTask.reset();
-    timer.reset();
+    // Both joined before anything they touch goes away.
+    channel->finish();
     qDeleteAll(pressedKeys);
-    delete toolTip;
 }
 
 void MainWindow::construct()
 {
-    // A loss the link sees is handed over to the window's thread; set before any port opens.
-    comPort->setLossHandler([this](const QString &port) {
-        QMetaObject::invokeMethod(this, [this, port] { linkLost(port); }, Qt::QueuedConnection);
-    });
+    connect(channel.get(), &ControllerChannel::lost, this, &MainWindow::linkLost);
     setupUi(this);
     // Scaled on another thread while the rest of the window is built; shown with it.
     armPictureRatio = devicePixelRatioF();
@@ -104,17 +88,21 @@ void MainWindow::construct()
     initViews();
     initSignal();
     resetArm();
-    timer = std::make_unique<Ticker>([this] { handleTimer(); });
-    timer->start();
-    handleTask = std::make_unique<TaskWorker>(taskQueue);
-    handleTask->start([this](const QString &code) { handleTaskThread(code); });
+    channel->addTask(RUN_ONLINE, [this] { downloadRunonline(); });
+    channel->addTask(READ_ANGLE, [this] { handleReadAngle(); });
+    channel->addTask(ERASE_ALL, [this] { deleteAllActionFile(); });
+    channel->addTask(READ_DEV, [this] { handleReadDev(); });
+    channel->addTask(DOWNLOAD_DEV, [this] { download_offset(); });
+    channel->addTask(DOWNLOAD_ACTION, [this] { downloadAction(); });
+    channel->addTask(READ_VERSION, [this] { readVersion(); });
+    channel->setTickHandler([this] { handleTimer(); });
+    channel->start();
 }
 
 void MainWindow::initVaries()
 {
     // The state table's initial values are the members' initialisers; what is left is
-    // the toast window, the undo history and the lists the views fill.
-    toolTip = new ToastTip();
+    // the undo history and the lists the views fill.
     undoStack = std::make_unique<QUndoStack>();
     controlBtns = {zPlusBtn, zMinusBtn};
 }
@@ -265,26 +253,14 @@ void MainWindow::initSignal()
     initFileSignals();
     initStoredSignals();
     initOnlineSignals();
-    connect(this, &MainWindow::tooltipShowSignal, toolTip, &ToastTip::showText);
+    connect(this, &MainWindow::tooltipShowSignal, notices->toastTip(), &ToastTip::showText);
 }
 
 // ---- language ----
 
 void MainWindow::setLanguage(const QString &code)
 {
-    lan = code;
-    workerLan = code == QLatin1String("cn") ? 0 : 1;
-    qttranslation::follow(code);
-}
-
-QString MainWindow::workerLanguage() const
-{
-    return workerLan.load() == 0 ? QStringLiteral("cn") : QStringLiteral("en");
-}
-
-QString MainWindow::tr_(const QString &key) const
-{
-    return _translate(lan, key);
+    notices->setLanguage(code);
 }
 
 void MainWindow::lanComboBoxChange(int index)
@@ -302,74 +278,29 @@ void MainWindow::lanComboBoxChange(int index)
 void MainWindow::changeLanguage()
 {
     const auto relabel = [this](auto *widget) {
-        const QString key = _getLanKey(lan, widget->text());
+        const QString key = _getLanKey(notices->language(), widget->text());
         if (!key.isNull())
-            widget->setText(_translate(lan, key));
+            widget->setText(_translate(notices->language(), key));
     };
     for (QPushButton *button : findChildren<QPushButton *>())
         relabel(button);
-    checkBox->setText(tr_(QStringLiteral("loop")));
-    spinBox_speed->setPrefix(tr_(QStringLiteral("speed")) + QLatin1Char(' '));
+    checkBox->setText(notices->text(QStringLiteral("loop")));
+    spinBox_speed->setPrefix(notices->text(QStringLiteral("speed")) + QLatin1Char(' '));
     for (QLabel *label : findChildren<QLabel *>())
         relabel(label);
-    tabWidget->setTabText(0, tr_(QStringLiteral("normal")));
-    tabWidget->setTabText(1, tr_(QStringLiteral("coordinate")));
+    tabWidget->setTabText(0, notices->text(QStringLiteral("normal")));
+    tabWidget->setTabText(1, notices->text(QStringLiteral("coordinate")));
     if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(1))
-        item->setText(tr_(QStringLiteral("number")));
+        item->setText(notices->text(QStringLiteral("number")));
     if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(2))
-        item->setText(tr_(QStringLiteral("duration")));
-    controlXYZ->setLan(lan);
+        item->setText(notices->text(QStringLiteral("duration")));
+    controlXYZ->setLan(notices->language());
     if (portWatch.watching())
         showWaitingForPort();
     textRoom->fit();
 }
 
 // ---- worker and tick ----
-
-void MainWindow::handleTaskThread(const QString &code)
-{
-    using Task = void (MainWindow::*)();
-    static const QHash<QString, Task> tasks{
-        {RUN_ONLINE, &MainWindow::downloadRunonline},
-        {READ_ANGLE, &MainWindow::handleReadAngle},
-        {ERASE_ALL, &MainWindow::deleteAllActionFile},
-        {READ_DEV, &MainWindow::handleReadDev},
-        {DOWNLOAD_DEV, &MainWindow::download_offset},
-        {DOWNLOAD_ACTION, &MainWindow::downloadAction},
-        {READ_VERSION, &MainWindow::readVersion},
-    };
-    const auto task = tasks.constFind(code);
-    if (task != tasks.constEnd())
-        (this->*task.value())();
-}
-
-bool MainWindow::workerSleep(int ms)
-{
-    return handleTask->sleepFor(std::chrono::milliseconds(ms));
-}
-
-// Worker: a read of the controller's state. Once everything queued before is out, bytes
-// left from earlier are dropped, the question goes out, and after 50 ms the answer is read
-// until the line is quiet. Nothing when the worker is stopped during the wait.
-std::optional<QByteArray> MainWindow::askController(int command)
-{
-    comPort->waitForWritten();
-    comPort->discardInput();
-    writeComData(command, {});
-    if (!workerSleep(50))
-        return std::nullopt;
-    return readReply();
-}
-
-// Worker: what the controller answered, read until the line is quiet; nothing when the
-// worker was stopped meanwhile, so that a task cut short by closing reports nothing.
-std::optional<QByteArray> MainWindow::readReply()
-{
-    QByteArray reply = comPort->readUntilQuiet();
-    if (!handleTask->isRunning())
-        return std::nullopt;
-    return reply;
-}
 
 void MainWindow::handleTimer()
 {
@@ -383,26 +314,21 @@ void MainWindow::handleTimer()
 
 bool MainWindow::tickStopped() const
 {
-    return !timer || timer->isStopped();
+    return channel->tickStopped();
 }
 
 void MainWindow::stopBackground()
 {
-    closing = true;
-    toolTip->silence();
-    if (timer)
-        timer->stop();
+    notices->silence();
     // Cuts the worker's sleeps short, then its waits on the line (a backlog of frames
     // still to go out, a reply that floods in); its thread is joined on destruction, so
     // closing never waits for the rest of a task under way.
-    if (handleTask)
-        handleTask->requestStop();
-    comPort->shutDown();
+    channel->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!dialogs::question(this, tr_(QStringLiteral("ask")), tr_(QStringLiteral("quit_confirm")))) {
+    if (!notices->ask(QStringLiteral("ask"), QStringLiteral("quit_confirm"))) {
         event->ignore();
         return;
     }
@@ -412,48 +338,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 // ---- shared helpers ----
 
-void MainWindow::writeComData(int command, const proto::Params &params)
-{
-    comPort->writeComData(command, params);
-}
-
-bool MainWindow::portIsOpen() const
-{
-    return comPort->isOpen();
-}
-
 // Whether a port is open; when none is, the user is told to connect first.
 bool MainWindow::connectedOrSay()
 {
-    if (portIsOpen())
+    if (channel->isOpen())
         return true;
-    toast(QStringLiteral("info"), QStringLiteral("connect_first"));
+    notices->toast(QStringLiteral("info"), QStringLiteral("connect_first"));
     return false;
-}
-
-void MainWindow::showInfo(const QString &titleKey, const QString &textKey)
-{
-    tell(tr_(titleKey), tr_(textKey));
-}
-
-// A message box the user must acknowledge; none once the window is closing, where it
-// would stand alone on the desktop and keep the program from ending.
-void MainWindow::tell(const QString &title, const QString &text)
-{
-    if (closing)
-        return;
-    dialogs::information(this, title, text);
-}
-
-void MainWindow::toast(const QString &kind, const QString &key)
-{
-    toolTip->showText(kind, tr_(key));
-}
-
-void MainWindow::toastOutcome(bool ok, const QString &okKey, const QString &failKey)
-{
-    if (ok)
-        toast(QStringLiteral("success"), okKey);
-    else
-        toast(QStringLiteral("error"), failKey);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "actioninfo.h"
+#include "controllerchannel.h"
 #include "controllerlink.h"
+#include "usernotices.h"
 #include "frameundo.h"
 #include "jogstate.h"
 #include "keyboardstate.h"
@@ -54,13 +56,13 @@ public:
     static constexpr const char *kVersion = "2.2";
 
     // Task codes queued for the worker.
-    static const QString RUN_ONLINE;      // "CMD_2"
-    static const QString READ_ANGLE;      // "CMD_3"
-    static const QString ERASE_ALL;       // "CMD_6"
-    static const QString READ_DEV;        // "CMD_7"
-    static const QString DOWNLOAD_DEV;    // "CMD_8"
-    static const QString DOWNLOAD_ACTION; // "CMD_9"
-    static const QString READ_VERSION;    // "CMD_11"
+    static inline const QString &RUN_ONLINE = ControllerChannel::RUN_ONLINE;
+    static inline const QString &READ_ANGLE = ControllerChannel::READ_ANGLE;
+    static inline const QString &ERASE_ALL = ControllerChannel::ERASE_ALL;
+    static inline const QString &READ_DEV = ControllerChannel::READ_DEV;
+    static inline const QString &DOWNLOAD_DEV = ControllerChannel::DOWNLOAD_DEV;
+    static inline const QString &DOWNLOAD_ACTION = ControllerChannel::DOWNLOAD_ACTION;
+    static inline const QString &READ_VERSION = ControllerChannel::READ_VERSION;
 
     // Lists the serial ports present; replaceable so tests can stage ports. The first
     // form gives names alone, the second the ports' serial numbers too.
@@ -77,16 +79,16 @@ public:
 
     // State read by tests and tools.
     const ActionList &actions() const { return actionsInfo; }
-    int currentServoType() const { return servoType.load(); }
-    bool isRunningOnline() const { return runningOnline.load(); }
-    QString language() const { return lan; }
+    int currentServoType() const { return channel->servoType(); }
+    bool isRunningOnline() const { return channel->isRunningOnline(); }
+    QString language() const { return notices->language(); }
     QString rememberedPort() const;
     // The remembered port with the count of its choice (0 when none is remembered).
-    std::pair<QString, quint64> rememberedOpening() const;
-    ControllerLink &link() { return *comPort; }
-    ToastTip *toast() const { return toolTip; }
+    std::pair<QString, quint64> rememberedOpening() const { return channel->rememberedOpening(); }
+    ControllerLink &link() { return channel->link(); }
+    ToastTip *toast() const { return notices->toastTip(); }
     bool tickStopped() const;
-    int pendingTasks() const { return taskQueue.size(); }
+    int pendingTasks() const { return channel->pendingTasks(); }
     int jogX() const { return jogValues.load().x; }
     int jogY() const { return jogValues.load().y; }
     int jogZ() const { return jogValues.load().z; }
@@ -228,15 +230,8 @@ private:
     void setLanguage(const QString &code);
 
     // The worker and the tick (mainwindow.cpp)
-    void handleTaskThread(const QString &code);
     void handleTimer();
     void stopBackground();
-    bool workerSleep(int ms);
-    std::optional<QByteArray> askController(int command);
-    std::optional<QByteArray> readReply();
-
-    // Frames (any thread)
-    void writeComData(int command, const proto::Params &params);
 
     // Worker tasks
     void readVersion();
@@ -248,17 +243,8 @@ private:
     void downloadRunonline();
 
     // Helpers
-    bool portIsOpen() const;
     bool connectedOrSay();
     void forgetPort();
-    bool choiceMadeSince(quint64 opening) const;
-    void showInfo(const QString &titleKey, const QString &textKey);
-    void tell(const QString &title, const QString &text);
-    void toast(const QString &kind, const QString &key);
-    void toastOutcome(bool ok, const QString &okKey, const QString &failKey);
-    QString tr_(const QString &key) const;
-    QString workerLanguage() const;
-    void setRememberedPort(const QString &port);
     void presenceCheck();
     void linkLost(const QString &port);
     void showPortError(const QString &why);
@@ -325,10 +311,12 @@ private:
     void applyReadDeviations(const QList<int> &bytes);
 
     // ---- window state ----
+    // Declared first, so it goes last: the panels' tasks run on its worker.
+    std::unique_ptr<ControllerChannel> channel;
+    std::unique_ptr<Notices> notices;
     QStringList serialComList;
     // The ports of serialComList with their serial numbers.
     PortEntries serialComPorts;
-    QString curPort;
     // The serial number of curPort's device, if the system gave one (GUI thread only).
     QString curPortSerial;
     // A lost port waited for (GUI thread), and whether the tick should list ports for it.
@@ -338,27 +326,14 @@ private:
     int stopWaitingEntry = -1;
     // The choice of a port whose loss a listing showed (the port was missing from it).
     std::atomic<quint64> lossListed{0};
-    // Counts the ports chosen; curPortOpening is the count at the choice of curPort.
-    quint64 portOpenings = 0;
-    quint64 curPortOpening = 0;
-    mutable std::mutex curPortMutex;
-    std::unique_ptr<ControllerLink> comPort;
     PortEntryLister listPorts;
     int checkComCnt = 0;
     bool isComUpdating = false;
-    // Set once the user has agreed to close: from then on no report of a task cut short
-    // reaches the desktop.
-    bool closing = false;
-    std::atomic<bool> runningOnline{false};
     ActionList actionsInfo;
     QList<QSlider *> sliderServos;
     QList<SpinBox *> textServos;
     QList<DevSlider *> sliderDev;
     QList<QLabel *> textDev;
-    TaskQueue taskQueue;
-    QString lan = QStringLiteral("en");
-    std::atomic<int> workerLan{1}; // 0 "cn", 1 "en": the worker's whole copy of `lan`
-    ToastTip *toolTip = nullptr;
     QList<QPushButton *> controlBtns;
     QList<KeyDetect *> pressedKeys;
     // Asked at a jog key's release, to know a repeat the toolkit did not flag.
@@ -373,7 +348,6 @@ private:
     bool noSendSliderCmd = false;
     QList<QSlider *> xyzSliderServos;
     QList<QLabel *> xyzTextServos;
-    std::atomic<int> servoType{0};
     // Row of the current-frame marker, so marking touches only the old and the new cell.
     int markerRow = -1;
     // Set while a user's duration edit reaches its frame.
@@ -416,11 +390,9 @@ private:
     // The tick learns whether the coordinate tab is current from here, never from a widget.
     std::atomic<bool> coordinateTabCurrent{false};
 
-    std::unique_ptr<Ticker> timer;
     // The first tab's picture of the arm, scaled to its label while the window is built.
     std::future<QImage> armPicture;
     qreal armPictureRatio = 1.0;
-    std::unique_ptr<TaskWorker> handleTask;
     // Widens the texts placed by hand that a language makes longer than their places.
     std::unique_ptr<handplaced::TextRoom> textRoom;
 };

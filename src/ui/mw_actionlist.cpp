@@ -484,7 +484,7 @@ void MainWindow::updateAction()
 {
     const int row = tableWidget->currentRow();
     ActionInfo frame;
-    if (runningOnline.load() || row < 0 || row >= actionsInfo.size()
+    if (channel->isRunningOnline() || row < 0 || row >= actionsInfo.size()
         || !timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
@@ -499,7 +499,7 @@ void MainWindow::updateAction()
 void MainWindow::insertAction()
 {
     ActionInfo frame;
-    if (runningOnline.load() || !timeEntryDuration(&frame.duration))
+    if (channel->isRunningOnline() || !timeEntryDuration(&frame.duration))
         return;
     frame.servoPos = sliderPositions();
     int place = tableWidget->currentRow();
@@ -511,7 +511,7 @@ void MainWindow::insertAction()
 // The frame that followed takes the marker, or the one before when the last went.
 void MainWindow::deleteAction()
 {
-    if (runningOnline.load())
+    if (channel->isRunningOnline())
         return;
     const int row = tableWidget->currentRow();
     if (row < 0 || row >= actionsInfo.size()) {
@@ -531,8 +531,7 @@ void MainWindow::deleteAllAction()
 bool MainWindow::deleteAllActionConfirm(bool ask)
 {
     if (ask
-        && !dialogs::question(this, tr_(QStringLiteral("delete_tip")),
-                              tr_(QStringLiteral("delete_confirm"))))
+        && !notices->ask(QStringLiteral("delete_tip"), QStringLiteral("delete_confirm")))
         return false;
     if (actionsInfo.isEmpty())
         updateTotalDuration();
@@ -544,7 +543,7 @@ bool MainWindow::deleteAllActionConfirm(bool ask)
 void MainWindow::moveUpAction()
 {
     const int row = tableWidget->currentRow();
-    if (runningOnline.load() || row <= 0 || row >= actionsInfo.size())
+    if (channel->isRunningOnline() || row <= 0 || row >= actionsInfo.size())
         return;
     swapWithNext(row - 1, row - 1);
 }
@@ -552,7 +551,7 @@ void MainWindow::moveUpAction()
 void MainWindow::moveDownAction()
 {
     const int row = tableWidget->currentRow();
-    if (runningOnline.load() || row < 0 || row >= actionsInfo.size() - 1)
+    if (channel->isRunningOnline() || row < 0 || row >= actionsInfo.size() - 1)
         return;
     swapWithNext(row, row + 1);
 }
@@ -578,7 +577,7 @@ void MainWindow::swapWithNext(int first, int mark)
 // of an undo.
 bool MainWindow::undoRefused()
 {
-    if (runningOnline.load() || textEntryHasFocus())
+    if (channel->isRunningOnline() || textEntryHasFocus())
         return true;
     finishDurationEdit();
     return false;
@@ -643,7 +642,7 @@ void MainWindow::tableChanged(int row, int column)
 
 void MainWindow::sendActionItemCmd(const ActionInfo &frame)
 {
-    writeComData(proto::CMD_MULT_SERVO_MOVE, proto::frameMove(frame.duration, frame.servoPos));
+    channel->write(proto::CMD_MULT_SERVO_MOVE, proto::frameMove(frame.duration, frame.servoPos));
 }
 
 // ---- reading the arm's angles ----
@@ -652,13 +651,13 @@ void MainWindow::readAngle()
 {
     if (!connectedOrSay())
         return;
-    taskQueue.put(READ_ANGLE);
+    channel->put(READ_ANGLE);
 }
 
 // Worker, task "CMD_3".
 void MainWindow::handleReadAngle()
 {
-    const std::optional<QByteArray> reply = askController(proto::CMD_READ_ANGLE);
+    const std::optional<QByteArray> reply = channel->ask(proto::CMD_READ_ANGLE);
     if (!reply)
         return;
     diag::line(QString::fromLatin1(reply->toHex(' ')));

@@ -21,21 +21,7 @@ void MainWindow::initConnectionSignals()
 
 QString MainWindow::rememberedPort() const
 {
-    std::lock_guard<std::mutex> lock(curPortMutex);
-    return curPort;
-}
-
-std::pair<QString, quint64> MainWindow::rememberedOpening() const
-{
-    std::lock_guard<std::mutex> lock(curPortMutex);
-    return {curPort, curPortOpening};
-}
-
-void MainWindow::setRememberedPort(const QString &port)
-{
-    std::lock_guard<std::mutex> lock(curPortMutex);
-    curPort = port;
-    curPortOpening = port.isEmpty() ? 0 : ++portOpenings;
+    return channel->rememberedPort();
 }
 
 void MainWindow::showSerialPort()
@@ -45,8 +31,8 @@ void MainWindow::showSerialPort()
     serialComList.clear();
     serialComPorts.clear();
     stopWaitingEntry = -1;
-    if (portIsOpen()) {
-        serialComboBox->addItem(tr_(QStringLiteral("disconnect")));
+    if (channel->isOpen()) {
+        serialComboBox->addItem(notices->text(QStringLiteral("disconnect")));
     } else {
         serialComPorts = listPorts();
         serialComList = portNames(serialComPorts);
@@ -68,7 +54,7 @@ void MainWindow::serialComboBoxChange(int index)
         return;
     // Any choice, the disconnect included, is the user's say over the port.
     stopPortWatch();
-    if (portIsOpen()) {
+    if (channel->isOpen()) {
         forgetPort();
         return;
     }
@@ -94,14 +80,14 @@ bool MainWindow::openPort(const PortEntry &port, QString *error)
     // away has ended, and none of its moves may reach the port opened now.
     stopOnlineRun();
     PortOpenError why;
-    if (!comPort->open(port.name, &why)) {
+    if (!channel->link().open(port.name, &why)) {
         *error = portErrorText(why, port.name);
         return false;
     }
     connectStatusImgShow(true);
     curPortSerial = port.serialNumber;
-    setRememberedPort(port.name);
-    taskQueue.put(READ_VERSION);
+    channel->setRememberedPort(port.name);
+    channel->put(READ_VERSION);
     return true;
 }
 
@@ -124,13 +110,13 @@ QString MainWindow::portErrorText(const PortOpenError &error, const QString &por
     case PortOpenError::Kind::Other:
         return error.message;
     }
-    return tr_(key).replace(QStringLiteral("{}"), port);
+    return notices->text(key).replace(QStringLiteral("{}"), port);
 }
 
 void MainWindow::showPortError(const QString &why)
 {
-    tell(tr_(QStringLiteral("serial_erro")),
-         tr_(QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), why));
+    notices->tell(notices->text(QStringLiteral("serial_erro")),
+         notices->text(QStringLiteral("serial_erro_tip")).replace(QStringLiteral("{}"), why));
 }
 
 // Closes the port and shows the window unconnected, with no port remembered for the
@@ -138,10 +124,10 @@ void MainWindow::showPortError(const QString &why)
 void MainWindow::forgetPort()
 {
     stopOnlineRun();
-    comPort->close();
+    channel->link().close();
     serialComboBox->setCurrentIndex(-1);
     connectStatusImgShow(false);
-    setRememberedPort(QString());
+    channel->setRememberedPort(QString());
 }
 
 void MainWindow::connectStatusImgShow(bool connect)
@@ -162,7 +148,7 @@ void MainWindow::showWaitingForPort()
 // The text of `key` with the port waited for in place of its "{}".
 QString MainWindow::waitingText(const QString &key) const
 {
-    return tr_(key).replace(QStringLiteral("{}"), portWatch.lostPort().name);
+    return notices->text(key).replace(QStringLiteral("{}"), portWatch.lostPort().name);
 }
 
 // Worker, task "CMD_11": up to 20 tries of 100 ms at least, so a silent controller is
@@ -172,24 +158,24 @@ QString MainWindow::waitingText(const QString &key) const
 // behind this one: the detection ends there, unreported.
 void MainWindow::readVersion()
 {
-    const quint64 opening = rememberedOpening().second;
-    servoType = 0;
-    for (int attempt = 0; attempt < 20 && servoType.load() == 0; ++attempt) {
-        if (choiceMadeSince(opening))
+    const quint64 opening = channel->rememberedOpening().second;
+    channel->setServoType(0);
+    for (int attempt = 0; attempt < 20 && channel->servoType() == 0; ++attempt) {
+        if (channel->choiceMadeSince(opening))
             return;
         // Bytes already waiting (a reply meant for an earlier opening, a board's start-up
         // chatter) would be read as the answer: each probe starts on an empty line.
-        const std::optional<QByteArray> reply = askController(proto::CMD_READ_VER);
+        const std::optional<QByteArray> reply = channel->ask(proto::CMD_READ_VER);
         if (!reply)
             return;
         const std::optional<int> type = proto::readVersionReply(*reply);
         if (type) {
-            servoType = *type;
+            channel->setServoType(*type);
             emit versionReadSignal(true, opening);
             break;
         }
     }
-    if (servoType.load() == 0)
+    if (channel->servoType() == 0)
         emit versionReadSignal(false, opening);
 }
 
@@ -197,7 +183,7 @@ void MainWindow::readVersion()
 // again: the port chosen since is neither reset nor closed by it.
 void MainWindow::handReadVersion(bool flag, quint64 opening)
 {
-    if (choiceMadeSince(opening))
+    if (channel->choiceMadeSince(opening))
         return;
     if (flag) {
         resetArm();
@@ -207,14 +193,7 @@ void MainWindow::handReadVersion(bool flag, quint64 opening)
     // Also when the detection followed a reconnection: a board that came back without a
     // controller answering is not tried again and again.
     stopPortWatch();
-    showInfo(QStringLiteral("tip"), QStringLiteral("app_mode_tip"));
-}
-
-// Whether a port has been chosen after the choice `opening` (0: none was chosen then).
-bool MainWindow::choiceMadeSince(quint64 opening) const
-{
-    const quint64 now = rememberedOpening().second;
-    return now != 0 && now != opening;
+    notices->showInfo(QStringLiteral("tip"), QStringLiteral("app_mode_tip"));
 }
 
 // Tick, every fifth run. The port is taken with its opening before the (slow) listing, so
@@ -222,7 +201,7 @@ bool MainWindow::choiceMadeSince(quint64 opening) const
 // same listing serves the watch for a lost port.
 void MainWindow::presenceCheck()
 {
-    const auto [port, opening] = rememberedOpening();
+    const auto [port, opening] = channel->rememberedOpening();
     const bool watching = watchingPort.load();
     if (port.isEmpty() && !watching)
         return;
@@ -240,8 +219,8 @@ void MainWindow::presenceCheck()
 // chosen one since and the loss is old news.
 void MainWindow::linkLost(const QString &port)
 {
-    const auto [remembered, opening] = rememberedOpening();
-    if (portIsOpen() || remembered != port)
+    const auto [remembered, opening] = channel->rememberedOpening();
+    if (channel->isOpen() || remembered != port)
         return;
     emit disconnectSignal(port, opening);
 }
@@ -250,7 +229,7 @@ void MainWindow::handleDisconnect(const QString &port, quint64 opening)
 {
     // Several checks may report the same loss before the first report is handled, and a
     // report may come after the user has chosen a port again.
-    if (rememberedOpening() != std::make_pair(port, opening))
+    if (channel->rememberedOpening() != std::make_pair(port, opening))
         return;
     const PortEntry lost{port, curPortSerial};
     forgetPort();
@@ -266,7 +245,7 @@ void MainWindow::stopPortWatch()
 {
     portWatch.stop();
     if (watchingPort.exchange(false))
-        connectStatusImgShow(portIsOpen());
+        connectStatusImgShow(channel->isOpen());
 }
 
 void MainWindow::setLostPortPatience(std::chrono::milliseconds patience)
@@ -279,19 +258,19 @@ void MainWindow::setLostPortPatience(std::chrono::milliseconds patience)
 // reaches the arm.
 void MainWindow::watchPorts(const PortEntries &present)
 {
-    if (!portWatch.watching() || portIsOpen())
+    if (!portWatch.watching() || channel->isOpen())
         return;
     if (portWatch.givenUp(PortWatch::Clock::now())) {
         const QString notice = waitingText(QStringLiteral("waiting_over"));
         stopPortWatch();
-        toolTip->showText(QStringLiteral("info"), notice);
+        notices->toastText(QStringLiteral("info"), notice);
         return;
     }
     const std::optional<PortEntry> back = portWatch.seen(present, PortWatch::Clock::now());
     if (!back)
         return;
     if (onlinePassesQueued > 0) {
-        if (runningOnline.load())
+        if (channel->isRunningOnline())
             stopOnlineRun();
         return;
     }
@@ -306,8 +285,8 @@ void MainWindow::watchPorts(const PortEntries &present)
     }
     stopPortWatch();
     showPortInSelector(back->name);
-    toolTip->showText(QStringLiteral("info"),
-                      tr_(QStringLiteral("reconnecting")).replace(QStringLiteral("{}"), back->name));
+    notices->toastText(QStringLiteral("info"),
+                      notices->text(QStringLiteral("reconnecting")).replace(QStringLiteral("{}"), back->name));
 }
 
 // The selector shows `device` chosen, as after the user's own choice of it.

@@ -37,7 +37,7 @@ void MainWindow::sliderDevValuechange(const QString &name)
         storedDeviations[size_t(id - 1)] = value;
     }
     textDev[id - 1]->setText(QString::number(value));
-    writeComData(proto::CMD_DEV_SET, proto::deviationSet(id, value));
+    channel->write(proto::CMD_DEV_SET, proto::deviationSet(id, value));
     diag::line(QStringLiteral("dev : %1  set : %2").arg(id).arg(value));
 }
 
@@ -69,20 +69,20 @@ void MainWindow::readDeviation()
 {
     if (!connectedOrSay())
         return;
-    taskQueue.put(READ_DEV);
+    channel->put(READ_DEV);
 }
 
 void MainWindow::downloadDeviation()
 {
     if (!connectedOrSay())
         return;
-    taskQueue.put(DOWNLOAD_DEV);
+    channel->put(DOWNLOAD_DEV);
 }
 
 // Worker, task "CMD_7".
 void MainWindow::handleReadDev()
 {
-    const std::optional<QByteArray> reply = askController(proto::CMD_READ_DEV);
+    const std::optional<QByteArray> reply = channel->ask(proto::CMD_READ_DEV);
     if (!reply)
         return;
     const std::optional<proto::SixValues> raw = proto::readDeviationReply(*reply);
@@ -108,22 +108,22 @@ void MainWindow::download_offset()
         std::lock_guard<std::mutex> lock(deviationMutex);
         values = storedDeviations;
     }
-    comPort->discardInput();
-    writeComData(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
-    if (!workerSleep(500))
+    channel->link().discardInput();
+    channel->write(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
+    if (!channel->sleep(500))
         return;
-    const std::optional<QByteArray> ack = readReply();
+    const std::optional<QByteArray> ack = channel->readReply();
     if (ack)
         emit download_offset_signal(!ack->isEmpty());
 }
 
 void MainWindow::read_offset_state_Show(bool status)
 {
-    toastOutcome(status, QStringLiteral("read_offset_ok"), QStringLiteral("read_offset_error"));
+    notices->toastOutcome(status, QStringLiteral("read_offset_ok"), QStringLiteral("read_offset_error"));
 }
 
 void MainWindow::download_offset_state_Show(bool status)
 {
-    toastOutcome(status, QStringLiteral("download_offset_ok"),
+    notices->toastOutcome(status, QStringLiteral("download_offset_ok"),
                  QStringLiteral("download_offset_error"));
 }

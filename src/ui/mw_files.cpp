@@ -18,23 +18,23 @@ void MainWindow::initFileSignals()
 
 void MainWindow::saveFileClick()
 {
-    if (runningOnline.load())
+    if (channel->isRunningOnline())
         return;
     if (tableWidget->rowCount() == 0) {
-        showInfo(QStringLiteral("save_file"), QStringLiteral("add_action_first"));
+        notices->showInfo(QStringLiteral("save_file"), QStringLiteral("add_action_first"));
         return;
     }
-    const QString path = dialogs::saveFileName(this, tr_(QStringLiteral("choose_path_save")),
+    const QString path = dialogs::saveFileName(this, notices->text(QStringLiteral("choose_path_save")),
                                                QStringLiteral("xml Files (*.xml)"),
                                                QStringLiteral("xml"));
     if (path.isEmpty())
         return;
     QString error;
-    if (actionfile::saveXmlFile(path, actionsInfo, servoType.load(), &error)) {
-        toast(QStringLiteral("success"), QStringLiteral("save_file_success"));
+    if (actionfile::saveXmlFile(path, actionsInfo, channel->servoType(), &error)) {
+        notices->toast(QStringLiteral("success"), QStringLiteral("save_file_success"));
     } else {
         diag::line(QStringLiteral("save failed: %1").arg(error));
-        toast(QStringLiteral("error"), QStringLiteral("do_fail"));
+        notices->toast(QStringLiteral("error"), QStringLiteral("do_fail"));
     }
 }
 
@@ -50,13 +50,13 @@ void MainWindow::integFileClick()
 
 void MainWindow::openOrIntegrate(bool integrate)
 {
-    if (runningOnline.load())
+    if (channel->isRunningOnline())
         return;
     const QString path = dialogs::openFileName(this, QString(), QStringLiteral("xml Files(*.xml)"));
     if (path.isEmpty())
         return;
     filePathLabel->setText(path);
-    toastOutcome(loadActionFile(path, integrate),
+    notices->toastOutcome(loadActionFile(path, integrate),
                  integrate ? QStringLiteral("integrate_file") : QStringLiteral("open_file"),
                  QStringLiteral("file_load_fail"));
 }

@@ -137,7 +137,7 @@ void MainWindow::sendJogStep(const jogkeys::JogStep &jog)
 {
     if (!coordinateTabCurrent.load())
         return;
-    writeComData(proto::CMD_XYZ_CONTROL, proto::jogStep(jog.x, jog.y, jog.z));
+    channel->write(proto::CMD_XYZ_CONTROL, proto::jogStep(jog.x, jog.y, jog.z));
 }
 
 // The coordinate tab's two pictures are large and hidden at start; they are decoded when

@@ -49,11 +49,11 @@ void MainWindow::runOnlineClick()
     if (!connectedOrSay())
         return;
     if (tableWidget->rowCount() == 0) {
-        showInfo(QStringLiteral("runonline"), QStringLiteral("add_action_first"));
+        notices->showInfo(QStringLiteral("runonline"), QStringLiteral("add_action_first"));
         return;
     }
-    if (!runningOnline.load()) {
-        runningOnline = true;
+    if (!channel->isRunningOnline()) {
+        channel->setRunningOnline(true);
         onlineRun = ++onlineRunsStarted;
         setRunFace(true);
         queueOnlinePass();
@@ -70,7 +70,7 @@ void MainWindow::queueOnlinePass()
         passRuns.push_back(onlineRun.load());
     }
     ++onlinePassesQueued;
-    taskQueue.put(RUN_ONLINE);
+    channel->put(RUN_ONLINE);
 }
 
 // Worker: the run the pass just taken from the queue plays for.
@@ -90,15 +90,15 @@ quint64 MainWindow::takePassRun()
 // finishes the stop.
 void MainWindow::stopOnlineRun(const std::function<void()> &thenSend)
 {
-    const bool wasRunning = runningOnline.exchange(false);
+    const bool wasRunning = channel->setRunningOnline(false);
     {
         std::lock_guard<std::mutex> lock(onlineRunMutex);
         onlineRun = 0;
-        comPort->dropRunMoves();
+        channel->link().dropRunMoves();
         if (thenSend)
             thenSend();
     }
-    handleTask->wake();
+    channel->wake();
     if (wasRunning)
         setRunFace(false);
 }
@@ -108,9 +108,9 @@ void MainWindow::stopOnlineRun(const std::function<void()> &thenSend)
 // line, and no move of the run follows it. Without a port there is nothing to stop.
 void MainWindow::stopPlaying()
 {
-    if (!portIsOpen())
+    if (!channel->isOpen())
         return;
-    stopOnlineRun([this] { writeComData(proto::CMD_FULL_ACTION_STOP, {}); });
+    stopOnlineRun([this] { channel->write(proto::CMD_FULL_ACTION_STOP, {}); });
 }
 
 // Worker, task "CMD_2": one pass. Each frame goes out when the durations of all frames
@@ -126,7 +126,7 @@ void MainWindow::downloadRunonline()
     const ActionList frames = actionsSnapshot();
     lastPassEmpty = frames.isEmpty();
     const quint64 run = takePassRun();
-    const quint64 opening = rememberedOpening().second;
+    const quint64 opening = channel->rememberedOpening().second;
     const auto stopped = [this, run] { return run == 0 || onlineRun.load() != run; };
     auto due = Clock::now();
     for (int index = 0; index < frames.size(); ++index) {
@@ -136,19 +136,19 @@ void MainWindow::downloadRunonline()
         frame.duration = runschedule::moveTime(frame.duration, speed);
         const proto::Params move = proto::frameMove(frame.duration, frame.servoPos);
         const int moveBytes = proto::kFrameOverhead + int(move.size());
-        comPort->waitForRunRoom(moveBytes);
+        channel->link().waitForRunRoom(moveBytes);
         {
             std::lock_guard<std::mutex> lock(onlineRunMutex);
-            if (stopped() || !portIsOpen() || rememberedOpening().second != opening)
+            if (stopped() || !channel->isOpen() || channel->rememberedOpening().second != opening)
                 break;
-            comPort->writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
+            channel->link().writeRunData(proto::CMD_MULT_SERVO_MOVE, move);
         }
         emit runonlineSetIndexSignal(index);
         const Clock::time_point frameDue = due;
         due = runschedule::after(due, lasts);
         if (due != Clock::time_point::max())
-            due = std::max(due, frameDue + comPort->lineTime(moveBytes));
-        if (!handleTask->sleepUntil(due, stopped))
+            due = std::max(due, frameDue + channel->link().lineTime(moveBytes));
+        if (!channel->sleepUntil(due, stopped))
             return;
         if (stopped())
             break;
@@ -169,22 +169,22 @@ void MainWindow::handleRunonlineOver()
         --onlinePassesQueued;
     if (onlinePassesQueued > 0)
         return;
-    if (!portIsOpen()) {
-        runningOnline = false;
+    if (!channel->isOpen()) {
+        channel->setRunningOnline(false);
         onlineRun = 0;
-        showInfo(QStringLiteral("runonline_stop"), QStringLiteral("disconnect_to_stop"));
+        notices->showInfo(QStringLiteral("runonline_stop"), QStringLiteral("disconnect_to_stop"));
         setRunFace(false);
         return;
     }
     // A pass with nothing to play ends the run rather than queueing pass after empty pass.
-    if (checkBox->isChecked() && runningOnline.load() && !lastPassEmpty.load()) {
+    if (checkBox->isChecked() && channel->isRunningOnline() && !lastPassEmpty.load()) {
         queueOnlinePass();
         emit runonlineSetIndexSignal(0);
         return;
     }
-    runningOnline = false;
+    channel->setRunningOnline(false);
     onlineRun = 0;
-    const QString over = tr_(QStringLiteral("runonline_over"));
-    tell(over, over);
+    const QString over = notices->text(QStringLiteral("runonline_over"));
+    notices->tell(over, over);
     setRunFace(false);
 }

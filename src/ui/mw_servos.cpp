@@ -79,14 +79,14 @@ void MainWindow::sendPosChangeCmd(int id, int position)
 {
     if (noSendSliderCmd)
         return;
-    writeComData(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(id, position));
+    channel->write(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(id, position));
 }
 
 void MainWindow::resetArm()
 {
     QuietControls quiet(noSendSliderCmd);
-    writeComData(proto::CMD_RESET, {});
-    const int type = servoType.load();
+    channel->write(proto::CMD_RESET, {});
+    const int type = channel->servoType();
     const auto channels = servoprofile::channelRanges(type);
     const auto coordinate = servoprofile::coordinateRanges(type);
     for (int i = 0; i < 6; ++i)
@@ -107,14 +107,14 @@ void MainWindow::resetArm()
 void MainWindow::resetServos()
 {
     QuietControls quiet(noSendSliderCmd);
-    const int centre = servoprofile::centreValue(servoType.load());
-    writeComData(proto::CMD_MULT_SERVO_MOVE, {});
+    const int centre = servoprofile::centreValue(channel->servoType());
+    channel->write(proto::CMD_MULT_SERVO_MOVE, {});
     for (QSlider *slider : qAsConst(sliderServos))
         slider->setValue(centre);
     for (QSlider *slider : qAsConst(xyzSliderServos))
         slider->setValue(centre);
     alignBoxes(sliderServos, textServos);
-    writeComData(proto::CMD_MULT_SERVO_MOVE, proto::centreMove(centre));
+    channel->write(proto::CMD_MULT_SERVO_MOVE, proto::centreMove(centre));
 }
 
 void MainWindow::read_change_ui(const QString &code, const QList<int> &values)

@@ -44,16 +44,16 @@ void MainWindow::initStoredSignals()
 
 void MainWindow::downloadClick()
 {
-    if (runningOnline.load())
+    if (channel->isRunningOnline())
         return;
     if (!connectedOrSay())
         return;
     if (tableWidget->rowCount() == 0) {
-        showInfo(QStringLiteral("download"), QStringLiteral("download_add_first"));
+        notices->showInfo(QStringLiteral("download"), QStringLiteral("download_add_first"));
         return;
     }
     Button_Download->setEnabled(false);
-    taskQueue.put(DOWNLOAD_ACTION);
+    channel->put(DOWNLOAD_ACTION);
 }
 
 // Worker, task "CMD_9": one frame at a time, each acknowledged before the next.
@@ -62,7 +62,7 @@ void MainWindow::downloadAction()
     const ActionList frames = actionsSnapshot();
     const int slot = slotNumber.load();
     downloadRefused = false;
-    if (!comPort->isOpen()) {
+    if (!channel->link().isOpen()) {
         emit downloadStatusSignal(false);
         return;
     }
@@ -75,12 +75,12 @@ void MainWindow::downloadAction()
     for (int index = 0; index < count; ++index) {
         const ActionInfo &frame = frames.at(index);
         // Only what the controller says after this frame counts as its acknowledgement.
-        comPort->discardInput();
-        writeComData(proto::CMD_ACTION_DOWNLOAD,
+        channel->link().discardInput();
+        channel->write(proto::CMD_ACTION_DOWNLOAD,
                      proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos));
-        if (!workerSleep(100))
+        if (!channel->sleep(100))
             return;
-        const std::optional<QByteArray> ack = readReply();
+        const std::optional<QByteArray> ack = channel->readReply();
         if (!ack)
             return;
         if (ack->isEmpty()) {
@@ -94,55 +94,53 @@ void MainWindow::downloadAction()
 void MainWindow::downloadStatusShow(bool status)
 {
     if (status)
-        toast(QStringLiteral("success"), QStringLiteral("download_success"));
+        notices->toast(QStringLiteral("success"), QStringLiteral("download_success"));
     else if (downloadRefused.load())
-        toast(QStringLiteral("error"), QStringLiteral("download_too_long"));
+        notices->toast(QStringLiteral("error"), QStringLiteral("download_too_long"));
     else
-        toast(QStringLiteral("error"), QStringLiteral("download_fail"));
+        notices->toast(QStringLiteral("error"), QStringLiteral("download_fail"));
     Button_Download->setEnabled(true);
 }
 
 void MainWindow::runAction()
 {
-    if (runningOnline.load())
+    if (channel->isRunningOnline())
         return;
     if (!connectedOrSay())
         return;
-    writeComData(proto::CMD_FULL_ACTION_RUN, proto::runStoredGroup(slotNumber.load()));
+    channel->write(proto::CMD_FULL_ACTION_RUN, proto::runStoredGroup(slotNumber.load()));
 }
 
 void MainWindow::stopRunAction()
 {
     if (!connectedOrSay())
         return;
-    writeComData(proto::CMD_FULL_ACTION_STOP, {});
+    channel->write(proto::CMD_FULL_ACTION_STOP, {});
 }
 
 void MainWindow::eraseAll()
 {
-    if (runningOnline.load())
+    if (channel->isRunningOnline())
         return;
     if (!connectedOrSay())
         return;
-    taskQueue.put(ERASE_ALL);
+    channel->put(ERASE_ALL);
 }
 
 // Worker, task "CMD_6".
 void MainWindow::deleteAllActionFile()
 {
-    comPort->waitForWritten();
-    writeComData(proto::CMD_FULL_ACTION_ERASE, {});
-    if (!workerSleep(50))
+    channel->link().waitForWritten();
+    channel->write(proto::CMD_FULL_ACTION_ERASE, {});
+    if (!channel->sleep(50))
         return;
-    const std::optional<QByteArray> reply = readReply();
+    const std::optional<QByteArray> reply = channel->readReply();
     if (!reply)
         return;
     const bool erased = proto::hasEraseAck(*reply);
-    const QString language = workerLanguage();
     if (erased)
         emit tooltipShowSignal(QStringLiteral("success"),
-                               _translate(language, QStringLiteral("delete_all_file_success")));
+                               notices->workerText(QStringLiteral("delete_all_file_success")));
     else
-        emit tooltipShowSignal(QStringLiteral("error"),
-                               _translate(language, QStringLiteral("delete_file_fail")));
+        emit tooltipShowSignal(QStringLiteral("error"), notices->workerText(QStringLiteral("delete_file_fail")));
 }
