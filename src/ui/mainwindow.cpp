@@ -12,6 +12,7 @@
 #include "portlist.h"
 #include "qttranslation.h"
 #include "seriallink.h"
+#include "servospanel.h"
 #include "spinbox.h"
 #include "toasttip.h"
 
@@ -67,9 +68,6 @@ MainWindow::~MainWindow()
         if (QAbstractItemDelegate *delegate = tableWidget->itemDelegateForColumn(column))
             QObject::disconnect(delegate, nullptr, this, nullptr);
     }
-    // Likewise a number box that has the focus ends its edit as the window is taken down.
-    for (SpinBox *box : qAsConst(textServos))
-        QObject::disconnect(box, nullptr, this, nullptr);
     stopBackground();
     // Both joined before anything they touch goes away.
     channel->finish();
@@ -86,6 +84,9 @@ void MainWindow::construct()
                                         label_29->size() * armPictureRatio);
     initVaries();
     initViews();
+    buildPanels();
+    // Once more with every style in place: a style sheet changes what a text needs.
+    textRoom->fit();
     initSignal();
     resetArm();
     channel->addTask(RUN_ONLINE, [this] { downloadRunonline(); });
@@ -105,6 +106,52 @@ void MainWindow::initVaries()
     // the undo history and the lists the views fill.
     undoStack = std::make_unique<QUndoStack>();
     controlBtns = {zPlusBtn, zMinusBtn};
+}
+
+// Each panel is handed the widgets it drives.
+void MainWindow::buildPanels()
+{
+    ServosPanel::Widgets servoWidgets;
+    for (int id = 1; id <= 6; ++id) {
+        servoWidgets.sliders << findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(id));
+        servoWidgets.boxes << findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(id));
+    }
+    // The window lists its servo widgets as it builds its views.
+    for (int id = 1; id <= 6; ++id)
+        diag::line(QStringLiteral("slider_servo%1 doubleSpinBox_servo%1 slider_deviation%1 label_d%1").arg(id));
+    servoWidgets.coordinateSliders = {servo1Slider, servo2Slider};
+    servoWidgets.coordinateValues = {servo1ValueLabel, servo2ValueLabel};
+    servoWidgets.resetServos = Button_ReSetServos;
+    servos = std::make_unique<ServosPanel>(*channel, *notices, servoWidgets);
+}
+
+// The panels meet only here.
+void MainWindow::wirePanels()
+{
+    connect(servos.get(), &ServosPanel::armReset, this, [this] { setJog(0, 0, 0); });
+    // The worker's read-backs cross to this thread queued; unregistered, the list would
+    // never arrive.
+    qRegisterMetaType<QList<int>>("QList<int>");
+    connect(this, &MainWindow::read_change_signal, this, &MainWindow::read_change_ui);
+}
+
+void MainWindow::resetArm()
+{
+    servos->resetArm();
+}
+
+void MainWindow::read_change_ui(const QString &code, const QList<int> &values)
+{
+    if (values.size() < 6)
+        return;
+    if (code == READ_DEV) {
+        applyReadDeviations(values);
+        return;
+    }
+    if (code != READ_ANGLE)
+        return;
+    servos->showReadAngles(values);
+    handleReadAngleOver(values);
 }
 
 void MainWindow::initViews()
@@ -142,17 +189,9 @@ void MainWindow::initViews()
     }
 
     for (int id = 1; id <= 6; ++id) {
-        sliderServos << findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(id));
-        textServos << findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(id));
         sliderDev << findChild<DevSlider *>(QStringLiteral("slider_deviation%1").arg(id));
         textDev << findChild<QLabel *>(QStringLiteral("label_d%1").arg(id));
     }
-    for (int i = 0; i < 6; ++i)
-        diag::line(QStringLiteral("%1 %2 %3 %4")
-                       .arg(sliderServos[i]->objectName(), textServos[i]->objectName(),
-                            sliderDev[i]->objectName(), textDev[i]->objectName()));
-    xyzSliderServos = {servo1Slider, servo2Slider};
-    xyzTextServos = {servo1ValueLabel, servo2ValueLabel};
 
     QStringList slotNames;
     slotNames.reserve(255);
@@ -189,23 +228,6 @@ void MainWindow::initViews()
         connect(button, &QPushButton::clicked, this, &MainWindow::stepChoose);
     }
     stepButton4->setEnabled(false);
-
-    const QString coordinateSlider = QStringLiteral(
-        "QSlider::groove:horizontal{border: none;}"
-        "QSlider::sub-page:horizontal{background: rgb(244, 160, 25); border-radius: 4px; "
-        "margin-top: 8px; margin-bottom: 8px;}"
-        "QSlider::add-page:horizontal{background: rgb(155, 155, 155); border-radius: 4px; "
-        "margin-top: 8px; margin-bottom: 8px;}"
-        "QSlider::handle:horizontal{background: rgb(255, 255, 255); border: 1px solid "
-        "rgb(155, 155, 155); width: 18px; border-radius: 9px; margin-top: 2px; margin-bottom: 2px;}"
-        "QSlider::handle:horizontal:hover{background: rgb(252, 181, 52);}"
-        "QSlider::sub-page:horizontal:disabled{background: #bbb;}"
-        "QSlider::add-page:horizontal:disabled{background: #eee;}"
-        "QSlider::handle:horizontal:disabled{background: #eee; border: 1px solid #aaa;}");
-    for (QSlider *slider : qAsConst(xyzSliderServos))
-        slider->setStyleSheet(coordinateSlider);
-    // Once more with every style in place: a style sheet changes what a text needs.
-    textRoom->fit();
 }
 
 // The window keeps every control usable on a screen smaller than it was designed for (a
@@ -245,8 +267,8 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::initSignal()
 {
+    wirePanels();
     initConnectionSignals();
-    initServoSignals();
     initDeviationSignals();
     initJogSignals();
     initActionListSignals();

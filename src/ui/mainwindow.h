@@ -43,6 +43,7 @@ class DevSlider;
 class KeyDetect;
 class SpinBox;
 class ToastTip;
+class ServosPanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -129,12 +130,9 @@ public slots:
     void handReadVersion(bool flag, quint64 opening);
     void handleDisconnect(const QString &port, quint64 opening);
 
-    // Servo channels (mw_servos.cpp)
-    void sliderServoValuechange(const QString &name);
-    void xyzSliderServoValuechange(const QString &name);
-    void sendPosChangeCmd(int id, int position);
+    // Servo channels
     void resetArm();
-    void resetServos();
+    // The worker's read-backs, each to the concern it belongs to.
     void read_change_ui(const QString &code, const QList<int> &values);
 
     // Deviations (mw_deviation.cpp)
@@ -218,9 +216,10 @@ private:
     void initViews();
     void showArmPicture();
     void fitSmallerScreens();
+    void buildPanels();
+    void wirePanels();
     void initSignal();
     void initConnectionSignals();
-    void initServoSignals();
     void initDeviationSignals();
     void initJogSignals();
     void initActionListSignals();
@@ -256,7 +255,6 @@ private:
     QString waitingText(const QString &key) const;
     void showPortInSelector(const QString &device);
     bool timeEntryDuration(qint64 *duration) const;
-    proto::Positions sliderPositions() const;
     QSignalBlocker quietTable();
     QList<QWidget *> openEditors() const;
     void finishDurationEdit();
@@ -314,6 +312,7 @@ private:
     // Declared first, so it goes last: the panels' tasks run on its worker.
     std::unique_ptr<ControllerChannel> channel;
     std::unique_ptr<Notices> notices;
+    std::unique_ptr<ServosPanel> servos;
     QStringList serialComList;
     // The ports of serialComList with their serial numbers.
     PortEntries serialComPorts;
@@ -330,8 +329,6 @@ private:
     int checkComCnt = 0;
     bool isComUpdating = false;
     ActionList actionsInfo;
-    QList<QSlider *> sliderServos;
-    QList<SpinBox *> textServos;
     QList<DevSlider *> sliderDev;
     QList<QLabel *> textDev;
     QList<QPushButton *> controlBtns;
@@ -345,9 +342,6 @@ private:
     int xyzPressIndex = 0;
     QList<QPushButton *> stepBtns;
     int stepValue = 8;
-    bool noSendSliderCmd = false;
-    QList<QSlider *> xyzSliderServos;
-    QList<QLabel *> xyzTextServos;
     // Row of the current-frame marker, so marking touches only the old and the new cell.
     int markerRow = -1;
     // Set while a user's duration edit reaches its frame.

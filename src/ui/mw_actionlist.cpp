@@ -6,6 +6,7 @@
 #include "plainnumber.h"
 #include "quietcontrols.h"
 #include "protocol.h"
+#include "servospanel.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -245,14 +246,6 @@ bool MainWindow::timeEntryDuration(qint64 *duration) const
     return number.has_value();
 }
 
-proto::Positions MainWindow::sliderPositions() const
-{
-    proto::Positions positions;
-    for (int i = 0; i < 6; ++i)
-        positions[size_t(i)] = sliderServos[i]->value();
-    return positions;
-}
-
 // The system's own writes to the table go unheard, so that `tableChanged` hears the user's
 // edits alone. They leave an open duration editor as it is: only the user ends an edit.
 QSignalBlocker MainWindow::quietTable()
@@ -472,7 +465,7 @@ void MainWindow::addAction()
     ActionInfo frame;
     if (!timeEntryDuration(&frame.duration))
         return;
-    frame.servoPos = sliderPositions();
+    frame.servoPos = servos->sliderPositions();
     appendFrameRow(frame, EditBy::User);
 }
 
@@ -487,7 +480,7 @@ void MainWindow::updateAction()
     if (channel->isRunningOnline() || row < 0 || row >= actionsInfo.size()
         || !timeEntryDuration(&frame.duration))
         return;
-    frame.servoPos = sliderPositions();
+    frame.servoPos = servos->sliderPositions();
     pushEdit([&]() -> QUndoCommand * {
         if (actionsInfo.at(row) == frame)
             return nullptr;
@@ -501,7 +494,7 @@ void MainWindow::insertAction()
     ActionInfo frame;
     if (channel->isRunningOnline() || !timeEntryDuration(&frame.duration))
         return;
-    frame.servoPos = sliderPositions();
+    frame.servoPos = servos->sliderPositions();
     int place = tableWidget->currentRow();
     if (place < 0 || place > actionsInfo.size())
         place = 0;
@@ -615,9 +608,7 @@ void MainWindow::updateSlidersByValue(int index)
     if (index < 0 || index >= actionsInfo.size())
         return;
     const ActionInfo frame = actionsInfo.at(index);
-    QuietControls quiet(noSendSliderCmd);
-    for (int i = 0; i < 6; ++i)
-        sliderServos[i]->setValue(frame.servoPos[size_t(i)]);
+    servos->showPose(frame.servoPos);
     sendActionItemCmd(frame);
 }
 

@@ -1,6 +1,7 @@
 // Servo channels: the slider / number-box coupling, one-servo moves, arm reset and centring.
-#include "mainwindow.h"
+#include "servospanel.h"
 
+#include "controllerchannel.h"
 #include "diag.h"
 #include "quietcontrols.h"
 #include "servoprofile.h"
@@ -26,10 +27,30 @@ int idFromName(const QString &name)
     return name.isEmpty() ? 0 : name.right(1).toInt();
 }
 
+const QString kCoordinateSliderStyle = QStringLiteral(
+    "QSlider::groove:horizontal{border: none;}"
+    "QSlider::sub-page:horizontal{background: rgb(244, 160, 25); border-radius: 4px; "
+    "margin-top: 8px; margin-bottom: 8px;}"
+    "QSlider::add-page:horizontal{background: rgb(155, 155, 155); border-radius: 4px; "
+    "margin-top: 8px; margin-bottom: 8px;}"
+    "QSlider::handle:horizontal{background: rgb(255, 255, 255); border: 1px solid "
+    "rgb(155, 155, 155); width: 18px; border-radius: 9px; margin-top: 2px; margin-bottom: 2px;}"
+    "QSlider::handle:horizontal:hover{background: rgb(252, 181, 52);}"
+    "QSlider::sub-page:horizontal:disabled{background: #bbb;}"
+    "QSlider::add-page:horizontal:disabled{background: #eee;}"
+    "QSlider::handle:horizontal:disabled{background: #eee; border: 1px solid #aaa;}");
+
 } // namespace
 
-void MainWindow::initServoSignals()
+ServosPanel::ServosPanel(ControllerChannel &channel, Notices &notices, const Widgets &widgets)
+    : Panel(channel, notices)
+    , sliderServos(widgets.sliders)
+    , textServos(widgets.boxes)
+    , xyzSliderServos(widgets.coordinateSliders)
+    , xyzTextServos(widgets.coordinateValues)
 {
+    for (QSlider *slider : qAsConst(xyzSliderServos))
+        slider->setStyleSheet(kCoordinateSliderStyle);
     for (int i = 0; i < 6; ++i) {
         QSlider *slider = sliderServos[i];
         SpinBox *box = textServos[i];
@@ -38,18 +59,14 @@ void MainWindow::initServoSignals()
         connect(box, &SpinBox::valueNeedChange, this,
                 [this, box] { sliderServoValuechange(box->objectName()); });
     }
-    connect(servo1Slider, &QSlider::valueChanged, this,
+    connect(xyzSliderServos[0], &QSlider::valueChanged, this,
             [this] { xyzSliderServoValuechange(QStringLiteral("slider_servo1")); });
-    connect(servo2Slider, &QSlider::valueChanged, this,
+    connect(xyzSliderServos[1], &QSlider::valueChanged, this,
             [this] { xyzSliderServoValuechange(QStringLiteral("slider_servo2")); });
-    connect(Button_ReSetServos, &QPushButton::clicked, this, &MainWindow::resetServos);
-    // The worker's read-backs cross to this thread queued; unregistered, the list would
-    // never arrive.
-    qRegisterMetaType<QList<int>>("QList<int>");
-    connect(this, &MainWindow::read_change_signal, this, &MainWindow::read_change_ui);
+    connect(widgets.resetServos, &QPushButton::clicked, this, &ServosPanel::resetServos);
 }
 
-void MainWindow::sliderServoValuechange(const QString &name)
+void ServosPanel::sliderServoValuechange(const QString &name)
 {
     const int id = idFromName(name);
     if (id < 1 || id > 6)
@@ -64,7 +81,7 @@ void MainWindow::sliderServoValuechange(const QString &name)
     diag::line(QStringLiteral("servo %1 : %2").arg(id).arg(slider->value()));
 }
 
-void MainWindow::xyzSliderServoValuechange(const QString &name)
+void ServosPanel::xyzSliderServoValuechange(const QString &name)
 {
     const int number = idFromName(name);
     if (number < 1 || number > 2)
@@ -75,18 +92,18 @@ void MainWindow::xyzSliderServoValuechange(const QString &name)
     diag::line(QStringLiteral("servo %1 : %2").arg(number).arg(value));
 }
 
-void MainWindow::sendPosChangeCmd(int id, int position)
+void ServosPanel::sendPosChangeCmd(int id, int position)
 {
     if (noSendSliderCmd)
         return;
-    channel->write(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(id, position));
+    channel.write(proto::CMD_MULT_SERVO_MOVE, proto::oneServoMove(id, position));
 }
 
-void MainWindow::resetArm()
+void ServosPanel::resetArm()
 {
     QuietControls quiet(noSendSliderCmd);
-    channel->write(proto::CMD_RESET, {});
-    const int type = channel->servoType();
+    channel.write(proto::CMD_RESET, {});
+    const int type = channel.servoType();
     const auto channels = servoprofile::channelRanges(type);
     const auto coordinate = servoprofile::coordinateRanges(type);
     for (int i = 0; i < 6; ++i)
@@ -100,39 +117,46 @@ void MainWindow::resetArm()
     for (int i = 0; i < 2; ++i)
         xyzSliderServos[i]->setValue(coordinate[size_t(i)].home);
     alignBoxes(sliderServos, textServos);
-    setJog(0, 0, 0);
+    emit armReset();
 }
 
-
-void MainWindow::resetServos()
+void ServosPanel::resetServos()
 {
     QuietControls quiet(noSendSliderCmd);
-    const int centre = servoprofile::centreValue(channel->servoType());
-    channel->write(proto::CMD_MULT_SERVO_MOVE, {});
+    const int centre = servoprofile::centreValue(channel.servoType());
+    channel.write(proto::CMD_MULT_SERVO_MOVE, {});
     for (QSlider *slider : qAsConst(sliderServos))
         slider->setValue(centre);
     for (QSlider *slider : qAsConst(xyzSliderServos))
         slider->setValue(centre);
     alignBoxes(sliderServos, textServos);
-    channel->write(proto::CMD_MULT_SERVO_MOVE, proto::centreMove(centre));
+    channel.write(proto::CMD_MULT_SERVO_MOVE, proto::centreMove(centre));
 }
 
-void MainWindow::read_change_ui(const QString &code, const QList<int> &values)
+proto::Positions ServosPanel::sliderPositions() const
+{
+    proto::Positions positions;
+    for (int i = 0; i < 6; ++i)
+        positions[size_t(i)] = sliderServos[i]->value();
+    return positions;
+}
+
+void ServosPanel::showPose(const proto::Positions &positions)
+{
+    QuietControls quiet(noSendSliderCmd);
+    for (int i = 0; i < 6; ++i)
+        sliderServos[i]->setValue(positions[size_t(i)]);
+}
+
+void ServosPanel::showReadAngles(const QList<int> &values)
 {
     if (values.size() < 6)
-        return;
-    if (code == READ_DEV) {
-        applyReadDeviations(values);
-        return;
-    }
-    if (code != READ_ANGLE)
         return;
     QuietControls quiet(noSendSliderCmd);
     for (int i = 0; i < 6; ++i) {
         sliderServos[i]->setValue(values[i]);
         textServos[i]->setValue(values[i]);
     }
-    servo1Slider->setValue(values[0]);
-    servo2Slider->setValue(values[1]);
-    handleReadAngleOver(values);
+    xyzSliderServos[0]->setValue(values[0]);
+    xyzSliderServos[1]->setValue(values[1]);
 }
