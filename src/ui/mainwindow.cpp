@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "delegates.h"
+#include "deviationpanel.h"
 #include "devslider.h"
 #include "diag.h"
 #include "dialogs.h"
@@ -92,8 +93,8 @@ void MainWindow::construct()
     channel->addTask(RUN_ONLINE, [this] { downloadRunonline(); });
     channel->addTask(READ_ANGLE, [this] { handleReadAngle(); });
     channel->addTask(ERASE_ALL, [this] { deleteAllActionFile(); });
-    channel->addTask(READ_DEV, [this] { handleReadDev(); });
-    channel->addTask(DOWNLOAD_DEV, [this] { download_offset(); });
+    channel->addTask(READ_DEV, [this] { deviations->handleReadDev(); });
+    channel->addTask(DOWNLOAD_DEV, [this] { deviations->download_offset(); });
     channel->addTask(DOWNLOAD_ACTION, [this] { downloadAction(); });
     channel->addTask(READ_VERSION, [this] { readVersion(); });
     channel->setTickHandler([this] { handleTimer(); });
@@ -123,6 +124,15 @@ void MainWindow::buildPanels()
     servoWidgets.coordinateValues = {servo1ValueLabel, servo2ValueLabel};
     servoWidgets.resetServos = Button_ReSetServos;
     servos = std::make_unique<ServosPanel>(*channel, *notices, servoWidgets);
+
+    DeviationPanel::Widgets deviationWidgets;
+    for (int id = 1; id <= 6; ++id) {
+        deviationWidgets.sliders << findChild<DevSlider *>(QStringLiteral("slider_deviation%1").arg(id));
+        deviationWidgets.values << findChild<QLabel *>(QStringLiteral("label_d%1").arg(id));
+    }
+    deviationWidgets.read = Button_ReadDeviation;
+    deviationWidgets.store = Button_DownloadDeviation;
+    deviations = std::make_unique<DeviationPanel>(*channel, *notices, deviationWidgets);
 }
 
 // The panels meet only here.
@@ -133,6 +143,25 @@ void MainWindow::wirePanels()
     // never arrive.
     qRegisterMetaType<QList<int>>("QList<int>");
     connect(this, &MainWindow::read_change_signal, this, &MainWindow::read_change_ui);
+
+    // A worker's report goes out as the window's signal, on the worker's thread; the
+    // window's signal reaches the panel on the GUI thread.
+    relay(deviations.get(), &DeviationPanel::read_change_signal, &MainWindow::read_change_signal);
+    relay(deviations.get(), &DeviationPanel::read_offset_signal, &MainWindow::read_offset_signal);
+    relay(deviations.get(), &DeviationPanel::download_offset_signal, &MainWindow::download_offset_signal);
+    connect(this, &MainWindow::read_offset_signal, deviations.get(), &DeviationPanel::read_offset_state_Show);
+    connect(this, &MainWindow::download_offset_signal, deviations.get(),
+            &DeviationPanel::download_offset_state_Show);
+}
+
+void MainWindow::readDeviation()
+{
+    deviations->readDeviation();
+}
+
+void MainWindow::downloadDeviation()
+{
+    deviations->downloadDeviation();
 }
 
 void MainWindow::resetArm()
@@ -145,7 +174,7 @@ void MainWindow::read_change_ui(const QString &code, const QList<int> &values)
     if (values.size() < 6)
         return;
     if (code == READ_DEV) {
-        applyReadDeviations(values);
+        deviations->applyReadDeviations(values);
         return;
     }
     if (code != READ_ANGLE)
@@ -186,11 +215,6 @@ void MainWindow::initViews()
         setLanguage(QStringLiteral("en"));
         lanComboBox->setCurrentIndex(1);
         enWidget->show();
-    }
-
-    for (int id = 1; id <= 6; ++id) {
-        sliderDev << findChild<DevSlider *>(QStringLiteral("slider_deviation%1").arg(id));
-        textDev << findChild<QLabel *>(QStringLiteral("label_d%1").arg(id));
     }
 
     QStringList slotNames;
@@ -269,7 +293,6 @@ void MainWindow::initSignal()
 {
     wirePanels();
     initConnectionSignals();
-    initDeviationSignals();
     initJogSignals();
     initActionListSignals();
     initFileSignals();

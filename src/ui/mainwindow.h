@@ -44,6 +44,7 @@ class KeyDetect;
 class SpinBox;
 class ToastTip;
 class ServosPanel;
+class DeviationPanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -135,12 +136,9 @@ public slots:
     // The worker's read-backs, each to the concern it belongs to.
     void read_change_ui(const QString &code, const QList<int> &values);
 
-    // Deviations (mw_deviation.cpp)
-    void sliderDevValuechange(const QString &name);
+    // Deviations
     void readDeviation();
     void downloadDeviation();
-    void read_offset_state_Show(bool status);
-    void download_offset_state_Show(bool status);
 
     // Coordinate jog (mw_jog.cpp)
     void stepChoose();
@@ -218,9 +216,14 @@ private:
     void fitSmallerScreens();
     void buildPanels();
     void wirePanels();
+    // The panel's signal is emitted as the window's, on the panel's thread.
+    template <typename Panel, typename Signal, typename WindowSignal>
+    void relay(Panel *panel, Signal signal, WindowSignal windowSignal)
+    {
+        connect(panel, signal, this, windowSignal, Qt::DirectConnection);
+    }
     void initSignal();
     void initConnectionSignals();
-    void initDeviationSignals();
     void initJogSignals();
     void initActionListSignals();
     void initFileSignals();
@@ -234,8 +237,6 @@ private:
 
     // Worker tasks
     void readVersion();
-    void handleReadDev();
-    void download_offset();
     void handleReadAngle();
     void downloadAction();
     void deleteAllActionFile();
@@ -305,14 +306,13 @@ private:
     void clearPressedKeys();
     KeyDetect *findKey(const QString &key) const;
     bool keyStillDown(const QKeyEvent &event) const;
-    void setDeviationSliderValue(int index, int value);
-    void applyReadDeviations(const QList<int> &bytes);
 
     // ---- window state ----
     // Declared first, so it goes last: the panels' tasks run on its worker.
     std::unique_ptr<ControllerChannel> channel;
     std::unique_ptr<Notices> notices;
     std::unique_ptr<ServosPanel> servos;
+    std::unique_ptr<DeviationPanel> deviations;
     QStringList serialComList;
     // The ports of serialComList with their serial numbers.
     PortEntries serialComPorts;
@@ -329,8 +329,6 @@ private:
     int checkComCnt = 0;
     bool isComUpdating = false;
     ActionList actionsInfo;
-    QList<DevSlider *> sliderDev;
-    QList<QLabel *> textDev;
     QList<QPushButton *> controlBtns;
     QList<KeyDetect *> pressedKeys;
     // Asked at a jog key's release, to know a repeat the toolkit did not flag.
@@ -377,10 +375,6 @@ private:
     // list itself is not mirrored: the GUI thread writes it only while holding this lock.
     mutable std::mutex actionsMutex;
     std::atomic<int> slotNumber{0};
-    // The six trims as the sliders show them (or are about to, while a read is applied),
-    // for the store to take whole.
-    std::mutex deviationMutex;
-    proto::SixValues storedDeviations{};
     // The tick learns whether the coordinate tab is current from here, never from a widget.
     std::atomic<bool> coordinateTabCurrent{false};
 

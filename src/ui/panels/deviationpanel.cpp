@@ -1,32 +1,31 @@
 // Servo deviations: live trims, reading them from the controller and storing them on it.
-#include "mainwindow.h"
+#include "deviationpanel.h"
 
+#include "controllerchannel.h"
 #include "devslider.h"
 #include "diag.h"
-#include "protocol.h"
+#include "usernotices.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 
-void MainWindow::initDeviationSignals()
+DeviationPanel::DeviationPanel(ControllerChannel &channel, Notices &notices, const Widgets &widgets)
+    : Panel(channel, notices)
+    , sliderDev(widgets.sliders)
+    , textDev(widgets.values)
 {
     for (int i = 0; i < 6; ++i) {
         DevSlider *slider = sliderDev[i];
-        {
-            std::lock_guard<std::mutex> lock(deviationMutex);
-            storedDeviations[size_t(i)] = slider->value();
-        }
+        storedDeviations[size_t(i)] = slider->value();
         connect(slider, &QSlider::valueChanged, this,
                 [this, slider] { sliderDevValuechange(slider->objectName()); });
     }
-    connect(Button_ReadDeviation, &QPushButton::clicked, this, &MainWindow::readDeviation);
-    connect(Button_DownloadDeviation, &QPushButton::clicked, this, &MainWindow::downloadDeviation);
-    connect(this, &MainWindow::read_offset_signal, this, &MainWindow::read_offset_state_Show);
-    connect(this, &MainWindow::download_offset_signal, this, &MainWindow::download_offset_state_Show);
+    connect(widgets.read, &QPushButton::clicked, this, &DeviationPanel::readDeviation);
+    connect(widgets.store, &QPushButton::clicked, this, &DeviationPanel::downloadDeviation);
 }
 
-void MainWindow::sliderDevValuechange(const QString &name)
+void DeviationPanel::sliderDevValuechange(const QString &name)
 {
     const int id = name.right(1).toInt();
     if (id < 1 || id > 6)
@@ -37,11 +36,11 @@ void MainWindow::sliderDevValuechange(const QString &name)
         storedDeviations[size_t(id - 1)] = value;
     }
     textDev[id - 1]->setText(QString::number(value));
-    channel->write(proto::CMD_DEV_SET, proto::deviationSet(id, value));
+    channel.write(proto::CMD_DEV_SET, proto::deviationSet(id, value));
     diag::line(QStringLiteral("dev : %1  set : %2").arg(id).arg(value));
 }
 
-void MainWindow::setDeviationSliderValue(int index, int value)
+void DeviationPanel::setDeviationSliderValue(int index, int value)
 {
     sliderDev[index]->setValue(value);
 }
@@ -49,8 +48,10 @@ void MainWindow::setDeviationSliderValue(int index, int value)
 // A read moves the six sliders one after the other. The set they are heading for is
 // published whole first, so a store that starts meanwhile sends the read's six values
 // rather than some of them beside some of the old ones.
-void MainWindow::applyReadDeviations(const QList<int> &bytes)
+void DeviationPanel::applyReadDeviations(const QList<int> &bytes)
 {
+    if (bytes.size() < 6)
+        return;
     proto::SixValues values;
     for (int i = 0; i < 6; ++i) {
         const DevSlider *slider = sliderDev[i];
@@ -65,24 +66,24 @@ void MainWindow::applyReadDeviations(const QList<int> &bytes)
         setDeviationSliderValue(i, values[size_t(i)]);
 }
 
-void MainWindow::readDeviation()
+void DeviationPanel::readDeviation()
 {
     if (!connectedOrSay())
         return;
-    channel->put(READ_DEV);
+    channel.put(ControllerChannel::READ_DEV);
 }
 
-void MainWindow::downloadDeviation()
+void DeviationPanel::downloadDeviation()
 {
     if (!connectedOrSay())
         return;
-    channel->put(DOWNLOAD_DEV);
+    channel.put(ControllerChannel::DOWNLOAD_DEV);
 }
 
 // Worker, task "CMD_7".
-void MainWindow::handleReadDev()
+void DeviationPanel::handleReadDev()
 {
-    const std::optional<QByteArray> reply = channel->ask(proto::CMD_READ_DEV);
+    const std::optional<QByteArray> reply = channel.ask(proto::CMD_READ_DEV);
     if (!reply)
         return;
     const std::optional<proto::SixValues> raw = proto::readDeviationReply(*reply);
@@ -91,7 +92,7 @@ void MainWindow::handleReadDev()
         return;
     }
     const QList<int> values(raw->begin(), raw->end());
-    emit read_change_signal(READ_DEV, values);
+    emit read_change_signal(ControllerChannel::READ_DEV, values);
     emit read_offset_signal(true);
     QStringList shown;
     for (int v : values)
@@ -101,29 +102,29 @@ void MainWindow::handleReadDev()
 
 // Worker, task "CMD_8". Input left over from an earlier exchange is dropped first, so that
 // only the controller's answer to this store counts as its acknowledgement.
-void MainWindow::download_offset()
+void DeviationPanel::download_offset()
 {
     proto::SixValues values;
     {
         std::lock_guard<std::mutex> lock(deviationMutex);
         values = storedDeviations;
     }
-    channel->link().discardInput();
-    channel->write(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
-    if (!channel->sleep(500))
+    channel.link().discardInput();
+    channel.write(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
+    if (!channel.sleep(500))
         return;
-    const std::optional<QByteArray> ack = channel->readReply();
+    const std::optional<QByteArray> ack = channel.readReply();
     if (ack)
         emit download_offset_signal(!ack->isEmpty());
 }
 
-void MainWindow::read_offset_state_Show(bool status)
+void DeviationPanel::read_offset_state_Show(bool status)
 {
-    notices->toastOutcome(status, QStringLiteral("read_offset_ok"), QStringLiteral("read_offset_error"));
+    notices.toastOutcome(status, QStringLiteral("read_offset_ok"), QStringLiteral("read_offset_error"));
 }
 
-void MainWindow::download_offset_state_Show(bool status)
+void DeviationPanel::download_offset_state_Show(bool status)
 {
-    notices->toastOutcome(status, QStringLiteral("download_offset_ok"),
-                 QStringLiteral("download_offset_error"));
+    notices.toastOutcome(status, QStringLiteral("download_offset_ok"),
+                         QStringLiteral("download_offset_error"));
 }
