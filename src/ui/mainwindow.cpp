@@ -6,6 +6,7 @@
 #include "diag.h"
 #include "dialogs.h"
 #include "handplaced.h"
+#include "jogpanel.h"
 #include "keydetect.h"
 #include "languagetool.h"
 #include "listpopup.h"
@@ -18,6 +19,7 @@
 #include "toasttip.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLayout>
@@ -72,7 +74,6 @@ MainWindow::~MainWindow()
     stopBackground();
     // Both joined before anything they touch goes away.
     channel->finish();
-    qDeleteAll(pressedKeys);
 }
 
 void MainWindow::construct()
@@ -84,8 +85,8 @@ void MainWindow::construct()
     armPicture = picturepreload::scaled(QStringLiteral(":/images/robot.png"),
                                         label_29->size() * armPictureRatio);
     initVaries();
-    initViews();
     buildPanels();
+    initViews();
     // Once more with every style in place: a style sheet changes what a text needs.
     textRoom->fit();
     initSignal();
@@ -106,7 +107,6 @@ void MainWindow::initVaries()
     // The state table's initial values are the members' initialisers; what is left is
     // the undo history and the lists the views fill.
     undoStack = std::make_unique<QUndoStack>();
-    controlBtns = {zPlusBtn, zMinusBtn};
 }
 
 // Each panel is handed the widgets it drives.
@@ -133,12 +133,24 @@ void MainWindow::buildPanels()
     deviationWidgets.read = Button_ReadDeviation;
     deviationWidgets.store = Button_DownloadDeviation;
     deviations = std::make_unique<DeviationPanel>(*channel, *notices, deviationWidgets);
+
+    jog = std::make_unique<JogPanel>(
+        *channel, *notices,
+        JogPanel::Widgets{controlXYZ, zPlusBtn, zMinusBtn,
+                          {stepButton1, stepButton2, stepButton3, stepButton4, stepButton5},
+                          tabWidget, label_16, label_17,
+                          {Button_AddAction, Button_UpdateAction, Button_InsertAction, Button_ReSetServos}});
 }
 
 // The panels meet only here.
 void MainWindow::wirePanels()
 {
-    connect(servos.get(), &ServosPanel::armReset, this, [this] { setJog(0, 0, 0); });
+    connect(servos.get(), &ServosPanel::armReset, jog.get(), &JogPanel::stopJog);
+    connect(jog.get(), &JogPanel::resetWanted, servos.get(), &ServosPanel::resetArm);
+    relay(jog.get(), &JogPanel::KeyPressSignal, &MainWindow::KeyPressSignal);
+    relay(jog.get(), &JogPanel::keyReleaseSignal, &MainWindow::keyReleaseSignal);
+    connect(this, &MainWindow::KeyPressSignal, jog.get(), &JogPanel::handleKeyPress);
+    connect(this, &MainWindow::keyReleaseSignal, jog.get(), &JogPanel::handleKeyRelease);
     // The worker's read-backs cross to this thread queued; unregistered, the list would
     // never arrive.
     qRegisterMetaType<QList<int>>("QList<int>");
@@ -152,6 +164,44 @@ void MainWindow::wirePanels()
     connect(this, &MainWindow::read_offset_signal, deviations.get(), &DeviationPanel::read_offset_state_Show);
     connect(this, &MainWindow::download_offset_signal, deviations.get(),
             &DeviationPanel::download_offset_state_Show);
+}
+
+int MainWindow::jogX() const { return jog->jog().x; }
+int MainWindow::jogY() const { return jog->jog().y; }
+int MainWindow::jogZ() const { return jog->jog().z; }
+int MainWindow::keyRecordCount() const { return jog->keyRecordCount(); }
+void MainWindow::setKeyDownProbe(KeyDownProbe probe) { jog->setKeyDownProbe(std::move(probe)); }
+void MainWindow::handleControlPressed(int index) { jog->handleControlPressed(index); }
+void MainWindow::handleControlReleased(int index) { jog->handleControlReleased(index); }
+void MainWindow::zMinusPressed() { jog->zMinusPressed(); }
+void MainWindow::zMinusReleased() { jog->zMinusReleased(); }
+
+// The stop key and the jog keys. An open editor or list takes its Escape before the window
+// sees it.
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            stopPlaying();
+        return;
+    }
+    if (!jog->takeKeyPress(event))
+        QWidget::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!jog->takeKeyRelease(event))
+        QWidget::keyReleaseEvent(event);
+}
+
+// Leaving the window forgets every jog key, so no jog outlives the keys that started it.
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        jog->clearPressedKeys();
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::readDeviation()
@@ -240,18 +290,6 @@ void MainWindow::initViews()
 
     controlXYZ->setFocus();
 
-    setShortCutBtnStyle(0, false);
-    stepBtns = {stepButton1, stepButton2, stepButton3, stepButton4, stepButton5};
-    for (QPushButton *button : qAsConst(stepBtns)) {
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton{background-color: rgb(255, 255, 255); border-style: solid; "
-            "border-radius: 8px; color: grey; font-family: \"Microsoft YaHei\"; font-size: 14px; "
-            "font-weight: bold;}"
-            "QPushButton:hover{background-color: rgb(200, 200, 200);}"
-            "QPushButton:disabled{background-color: rgb(190, 190, 190);}"));
-        connect(button, &QPushButton::clicked, this, &MainWindow::stepChoose);
-    }
-    stepButton4->setEnabled(false);
 }
 
 // The window keeps every control usable on a screen smaller than it was designed for (a
@@ -293,7 +331,6 @@ void MainWindow::initSignal()
 {
     wirePanels();
     initConnectionSignals();
-    initJogSignals();
     initActionListSignals();
     initFileSignals();
     initStoredSignals();
@@ -339,7 +376,7 @@ void MainWindow::changeLanguage()
         item->setText(notices->text(QStringLiteral("number")));
     if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(2))
         item->setText(notices->text(QStringLiteral("duration")));
-    controlXYZ->setLan(notices->language());
+    jog->retranslate(notices->language());
     if (portWatch.watching())
         showWaitingForPort();
     textRoom->fit();
@@ -353,8 +390,7 @@ void MainWindow::handleTimer()
         checkComCnt = 0;
         presenceCheck();
     }
-    if (const std::optional<jogkeys::JogStep> jog = jogValues.held())
-        sendJogStep(*jog);
+    jog->tick();
 }
 
 bool MainWindow::tickStopped() const

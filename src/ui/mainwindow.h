@@ -45,6 +45,7 @@ class SpinBox;
 class ToastTip;
 class ServosPanel;
 class DeviationPanel;
+class JogPanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -91,10 +92,10 @@ public:
     ToastTip *toast() const { return notices->toastTip(); }
     bool tickStopped() const;
     int pendingTasks() const { return channel->pendingTasks(); }
-    int jogX() const { return jogValues.load().x; }
-    int jogY() const { return jogValues.load().y; }
-    int jogZ() const { return jogValues.load().z; }
-    int keyRecordCount() const { return pressedKeys.size(); }
+    int jogX() const;
+    int jogY() const;
+    int jogZ() const;
+    int keyRecordCount() const;
     // Where the window learns whether a key is still down on the keyboard; tests stand in
     // for the window system here.
     void setKeyDownProbe(KeyDownProbe probe);
@@ -140,20 +141,11 @@ public slots:
     void readDeviation();
     void downloadDeviation();
 
-    // Coordinate jog (mw_jog.cpp)
-    void stepChoose();
+    // Coordinate jog
     void handleControlPressed(int index);
     void handleControlReleased(int index);
-    void handleControl(int index);
-    void zPlusPressed();
     void zMinusPressed();
-    void zPlusReleased();
     void zMinusReleased();
-    void modeChanged(int index);
-    void sendXYZCmd();
-    void handleKeyPress();
-    void handleKeyRelease(const QString &key);
-    void setShortCutBtnStyle(int index, bool isPress);
 
     // Action list (mw_actionlist.cpp)
     void addAction();
@@ -224,7 +216,6 @@ private:
     }
     void initSignal();
     void initConnectionSignals();
-    void initJogSignals();
     void initActionListSignals();
     void initFileSignals();
     void initStoredSignals();
@@ -268,7 +259,6 @@ private:
     void swapWithNext(int first, int mark);
     void fillRows(int first, int count);
     void clearMarker();
-    static bool textEntryHasFocus();
     bool undoRefused();
     // The frame list's owner, for the undo commands.
     void editFrames(const std::function<void(ActionList &)> &edit) override;
@@ -299,13 +289,6 @@ private:
     void stopOnlineRun(const std::function<void()> &thenSend = {});
     // Escape: stops whatever the arm is playing.
     void stopPlaying();
-    void setJog(int x, int y, int z);
-    void sendJogStep(const jogkeys::JogStep &jog);
-    jogkeys::JogStep mouseJog() const;
-    void loadCoordinatePictures();
-    void clearPressedKeys();
-    KeyDetect *findKey(const QString &key) const;
-    bool keyStillDown(const QKeyEvent &event) const;
 
     // ---- window state ----
     // Declared first, so it goes last: the panels' tasks run on its worker.
@@ -313,6 +296,7 @@ private:
     std::unique_ptr<Notices> notices;
     std::unique_ptr<ServosPanel> servos;
     std::unique_ptr<DeviationPanel> deviations;
+    std::unique_ptr<JogPanel> jog;
     QStringList serialComList;
     // The ports of serialComList with their serial numbers.
     PortEntries serialComPorts;
@@ -329,17 +313,6 @@ private:
     int checkComCnt = 0;
     bool isComUpdating = false;
     ActionList actionsInfo;
-    QList<QPushButton *> controlBtns;
-    QList<KeyDetect *> pressedKeys;
-    // Asked at a jog key's release, to know a repeat the toolkit did not flag.
-    KeyDownProbe keyDown = windowSystemKeyDown();
-    // xValue, yValue and zValue: the jog step on each axis, read whole by the tick.
-    JogState jogValues;
-    bool zPlusPress = false;
-    bool zMinusPress = false;
-    int xyzPressIndex = 0;
-    QList<QPushButton *> stepBtns;
-    int stepValue = 8;
     // Row of the current-frame marker, so marking touches only the old and the new cell.
     int markerRow = -1;
     // Set while a user's duration edit reaches its frame.
@@ -375,8 +348,6 @@ private:
     // list itself is not mirrored: the GUI thread writes it only while holding this lock.
     mutable std::mutex actionsMutex;
     std::atomic<int> slotNumber{0};
-    // The tick learns whether the coordinate tab is current from here, never from a widget.
-    std::atomic<bool> coordinateTabCurrent{false};
 
     // The first tab's picture of the arm, scaled to its label while the window is built.
     std::future<QImage> armPicture;

@@ -7,6 +7,7 @@
 #include "quietcontrols.h"
 #include "protocol.h"
 #include "servospanel.h"
+#include "textentry.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

@@ -1,19 +1,18 @@
 // Coordinate jog: the direction pad, the Z buttons, the step buttons, the keyboard, and
 // the tab change that resets the arm.
-#include "mainwindow.h"
+#include "jogpanel.h"
 
+#include "controllerchannel.h"
 #include "controlorientionview.h"
-#include "jogkeys.h"
 #include "keydetect.h"
-#include "protocol.h"
+#include "textentry.h"
 
-#include <QAbstractSpinBox>
-#include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -26,51 +25,72 @@ const QString kZPressedStyle = QStringLiteral(
     "QPushButton{background-color: rgb(231, 97, 32); border-style: solid; border-radius: 10px; "
     "color: rgb(255, 255, 255); font-family: \"Microsoft YaHei\"; font-size: 16px; "
     "font-weight: bold;}");
+const QString kStepStyle = QStringLiteral(
+    "QPushButton{background-color: rgb(255, 255, 255); border-style: solid; "
+    "border-radius: 8px; color: grey; font-family: \"Microsoft YaHei\"; font-size: 14px; "
+    "font-weight: bold;}"
+    "QPushButton:hover{background-color: rgb(200, 200, 200);}"
+    "QPushButton:disabled{background-color: rgb(190, 190, 190);}");
 
 } // namespace
 
-// Keys typed into a text entry are the entry's own, not the window's.
-bool MainWindow::textEntryHasFocus()
+JogPanel::JogPanel(ControllerChannel &channel, Notices &notices, const Widgets &widgets)
+    : Panel(channel, notices)
+    , ui(widgets)
+    , controlBtns{widgets.zPlus, widgets.zMinus}
 {
-    QWidget *focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
+    setShortCutBtnStyle(0, false);
+    for (QPushButton *button : qAsConst(ui.steps)) {
+        button->setStyleSheet(kStepStyle);
+        connect(button, &QPushButton::clicked, this, &JogPanel::stepChoose);
+    }
+    // The fourth step, 8 mm, is the one chosen at start.
+    ui.steps[3]->setEnabled(false);
+
+    connect(ui.pad, &ControlOrientionView::controlPressedSignal, this, &JogPanel::handleControlPressed);
+    connect(ui.pad, &ControlOrientionView::controlReleasedSignal, this, &JogPanel::handleControlReleased);
+    connect(ui.pad, &ControlOrientionView::controlClickSignal, this, &JogPanel::handleControl);
+    connect(ui.zPlus, &QPushButton::pressed, this, &JogPanel::zPlusPressed);
+    connect(ui.zMinus, &QPushButton::pressed, this, &JogPanel::zMinusPressed);
+    connect(ui.zPlus, &QPushButton::released, this, &JogPanel::zPlusReleased);
+    connect(ui.zMinus, &QPushButton::released, this, &JogPanel::zMinusReleased);
+    connect(ui.tabs, &QTabWidget::currentChanged, this, &JogPanel::modeChanged);
+    coordinateTabCurrent = ui.tabs->currentIndex() == 1;
 }
 
-void MainWindow::initJogSignals()
+JogPanel::~JogPanel()
 {
-    connect(controlXYZ, &ControlOrientionView::controlPressedSignal, this,
-            &MainWindow::handleControlPressed);
-    connect(controlXYZ, &ControlOrientionView::controlReleasedSignal, this,
-            &MainWindow::handleControlReleased);
-    connect(controlXYZ, &ControlOrientionView::controlClickSignal, this, &MainWindow::handleControl);
-    connect(zPlusBtn, &QPushButton::pressed, this, &MainWindow::zPlusPressed);
-    connect(zMinusBtn, &QPushButton::pressed, this, &MainWindow::zMinusPressed);
-    connect(zPlusBtn, &QPushButton::released, this, &MainWindow::zPlusReleased);
-    connect(zMinusBtn, &QPushButton::released, this, &MainWindow::zMinusReleased);
-    connect(tabWidget, &QTabWidget::currentChanged, this, &MainWindow::modeChanged);
-    connect(this, &MainWindow::KeyPressSignal, this, &MainWindow::handleKeyPress);
-    connect(this, &MainWindow::keyReleaseSignal, this, &MainWindow::handleKeyRelease);
-    coordinateTabCurrent = tabWidget->currentIndex() == 1;
+    qDeleteAll(pressedKeys);
 }
 
-void MainWindow::setJog(int x, int y, int z)
+void JogPanel::retranslate(const QString &lan)
+{
+    ui.pad->setLan(lan);
+}
+
+void JogPanel::setJog(int x, int y, int z)
 {
     jogValues.store(x, y, z);
 }
 
-void MainWindow::stepChoose()
+void JogPanel::stopJog()
+{
+    setJog(0, 0, 0);
+}
+
+void JogPanel::stepChoose()
 {
     auto *clicked = qobject_cast<QPushButton *>(sender());
-    const int position = stepBtns.indexOf(clicked);
+    const int position = ui.steps.indexOf(clicked);
     if (position < 0)
         return;
-    for (QPushButton *button : qAsConst(stepBtns))
+    for (QPushButton *button : qAsConst(ui.steps))
         button->setEnabled(true);
     clicked->setEnabled(false);
     stepValue = 2 * position + 2;
 }
 
-void MainWindow::handleControlPressed(int index)
+void JogPanel::handleControlPressed(int index)
 {
     xyzPressIndex = index;
     int x = 0;
@@ -86,7 +106,7 @@ void MainWindow::handleControlPressed(int index)
     sendXYZCmd();
 }
 
-void MainWindow::handleControlReleased(int)
+void JogPanel::handleControlReleased(int)
 {
     xyzPressIndex = 0;
     setJog(0, 0, 0);
@@ -94,81 +114,89 @@ void MainWindow::handleControlReleased(int)
 
 // The click comes after the release, when nothing is held any more: it must not mark a
 // pad button as held, or letting go of a jog key afterwards would keep that axis jogging.
-void MainWindow::handleControl(int index)
+void JogPanel::handleControl(int index)
 {
     if (index == 0)
-        resetArm();
+        emit resetWanted();
 }
 
-void MainWindow::zPlusPressed()
+void JogPanel::zPlusPressed()
 {
     zPlusPress = true;
-    setJog(jogX(), jogY(), stepValue);
+    const jogkeys::JogStep held = jogValues.load();
+    setJog(held.x, held.y, stepValue);
     sendXYZCmd();
 }
 
-void MainWindow::zMinusPressed()
+void JogPanel::zMinusPressed()
 {
     zMinusPress = true;
-    setJog(jogX(), jogY(), -stepValue);
+    const jogkeys::JogStep held = jogValues.load();
+    setJog(held.x, held.y, -stepValue);
     sendXYZCmd();
 }
 
-void MainWindow::zPlusReleased()
+void JogPanel::zPlusReleased()
 {
     zPlusPress = false;
-    setJog(jogX(), jogY(), 0);
+    const jogkeys::JogStep held = jogValues.load();
+    setJog(held.x, held.y, 0);
 }
 
-void MainWindow::zMinusReleased()
+void JogPanel::zMinusReleased()
 {
     zMinusPress = false;
-    setJog(jogX(), jogY(), 0);
+    const jogkeys::JogStep held = jogValues.load();
+    setJog(held.x, held.y, 0);
 }
 
 // Called on the GUI thread by the pad and the keys.
-void MainWindow::sendXYZCmd()
+void JogPanel::sendXYZCmd()
 {
     sendJogStep(jogValues.load());
 }
 
+void JogPanel::tick()
+{
+    if (const std::optional<jogkeys::JogStep> jog = jogValues.held())
+        sendJogStep(*jog);
+}
+
 // The tick sends the step it found held, never a second reading of the values.
-void MainWindow::sendJogStep(const jogkeys::JogStep &jog)
+void JogPanel::sendJogStep(const jogkeys::JogStep &jog)
 {
     if (!coordinateTabCurrent.load())
         return;
-    channel->write(proto::CMD_XYZ_CONTROL, proto::jogStep(jog.x, jog.y, jog.z));
+    channel.write(proto::CMD_XYZ_CONTROL, proto::jogStep(jog.x, jog.y, jog.z));
 }
 
 // The coordinate tab's two pictures are large and hidden at start; they are decoded when
 // the tab is first shown rather than on every start of the program.
-void MainWindow::loadCoordinatePictures()
+void JogPanel::loadCoordinatePictures()
 {
-    if (!label_16->pixmap(Qt::ReturnByValue).isNull())
+    if (!ui.armPicture->pixmap(Qt::ReturnByValue).isNull())
         return;
-    label_16->setPixmap(QPixmap(QStringLiteral(":/images/robot2.png")));
-    label_17->setPixmap(QPixmap(QStringLiteral(":/images/axis.png")));
+    ui.armPicture->setPixmap(QPixmap(QStringLiteral(":/images/robot2.png")));
+    ui.axisPicture->setPixmap(QPixmap(QStringLiteral(":/images/axis.png")));
 }
 
-void MainWindow::modeChanged(int index)
+void JogPanel::modeChanged(int index)
 {
     coordinateTabCurrent = index == 1;
     if (index == 1)
         loadCoordinatePictures();
     clearPressedKeys();
-    resetArm();
+    emit resetWanted();
     const bool firstTab = index == 0;
-    Button_AddAction->setEnabled(firstTab);
-    Button_UpdateAction->setEnabled(firstTab);
-    Button_InsertAction->setEnabled(firstTab);
-    Button_ReSetServos->setEnabled(firstTab);
+    for (QPushButton *button : qAsConst(ui.firstTabOnly))
+        button->setEnabled(firstTab);
     // A number box of the first tab may have held the focus; on the coordinate tab the
     // keys belong to the pad again.
     if (coordinateTabCurrent.load())
-        controlXYZ->setFocus(Qt::OtherFocusReason);
+        ui.pad->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::setShortCutBtnStyle(int index, bool isPress)
+void JogPanel::setShortCutBtnStyle(int index, bool isPress)
 {
     for (QPushButton *button : qAsConst(controlBtns))
         button->setStyleSheet(kZNormalStyle);
@@ -183,7 +211,7 @@ void MainWindow::setShortCutBtnStyle(int index, bool isPress)
 // events are ignored so a held key neither restarts nor stretches its jog, and leaving the
 // window (or the tab) forgets every key so no jog outlives the keys that started it.
 
-KeyDetect *MainWindow::findKey(const QString &key) const
+KeyDetect *JogPanel::findKey(const QString &key) const
 {
     for (KeyDetect *record : pressedKeys)
         if (record->keyText == key)
@@ -191,71 +219,55 @@ KeyDetect *MainWindow::findKey(const QString &key) const
     return nullptr;
 }
 
-void MainWindow::keyPressEvent(QKeyEvent *event)
+bool JogPanel::takeKeyPress(QKeyEvent *event)
 {
-    // The stop key. An open editor or list takes its Escape before the window sees it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        if (!event->isAutoRepeat())
-            stopPlaying();
-        return;
-    }
     const QString key = event->text().toUpper();
-    if (!coordinateTabCurrent.load() || textEntryHasFocus() || !jogkeys::isJogKey(key)) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
+    if (!coordinateTabCurrent.load() || textEntryHasFocus() || !jogkeys::isJogKey(key))
+        return false;
     event->accept();
     // A press of a key already held is a repeat, flagged or not: the jog goes on at the
     // tick's pace, with no frame of its own.
     if (event->isAutoRepeat() || findKey(key) || findKey(jogkeys::oppositeKey(key)))
-        return;
+        return true;
     auto *record = new KeyDetect(key);
     record->keyPressedTime = QDateTime::currentMSecsSinceEpoch();
     pressedKeys.append(record);
     emit KeyPressSignal();
+    return true;
 }
 
-void MainWindow::keyReleaseEvent(QKeyEvent *event)
+bool JogPanel::takeKeyRelease(QKeyEvent *event)
 {
     const QString key = event->text().toUpper();
-    if (!jogkeys::isJogKey(key)) {
-        QWidget::keyReleaseEvent(event);
-        return;
-    }
+    if (!jogkeys::isJogKey(key))
+        return false;
     event->accept();
     if (event->isAutoRepeat())
-        return;
+        return true;
     KeyDetect *record = findKey(key);
     // A release of a key that is still down is the first half of a repeat the toolkit did
     // not flag: the key stays held, and the other keys held never jog without it.
     if (!record || keyStillDown(*event))
-        return;
+        return true;
     pressedKeys.removeOne(record);
     delete record;
     emit keyReleaseSignal(key);
     // The keys still held make the new jog (or stop it when none is left).
     handleKeyPress();
+    return true;
 }
 
-bool MainWindow::keyStillDown(const QKeyEvent &event) const
+bool JogPanel::keyStillDown(const QKeyEvent &event) const
 {
     return keyDown && keyDown(event).value_or(false);
 }
 
-void MainWindow::setKeyDownProbe(KeyDownProbe probe)
+void JogPanel::setKeyDownProbe(KeyDownProbe probe)
 {
     keyDown = std::move(probe);
 }
 
-void MainWindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        clearPressedKeys();
-    QWidget::changeEvent(event);
-}
-
-void MainWindow::clearPressedKeys()
+void JogPanel::clearPressedKeys()
 {
     if (pressedKeys.isEmpty())
         return;
@@ -269,7 +281,7 @@ void MainWindow::clearPressedKeys()
 }
 
 // What the pad and the Z buttons hold with the mouse, whatever the keys did since.
-jogkeys::JogStep MainWindow::mouseJog() const
+jogkeys::JogStep JogPanel::mouseJog() const
 {
     jogkeys::JogStep jog;
     switch (xyzPressIndex) {
@@ -285,7 +297,7 @@ jogkeys::JogStep MainWindow::mouseJog() const
 
 // The jog of the keys held now, and their pressed looks; its first frame goes out at once
 // rather than at the next tick.
-void MainWindow::handleKeyPress()
+void JogPanel::handleKeyPress()
 {
     if (pressedKeys.isEmpty()) {
         setShortCutBtnStyle(0, false);
@@ -307,17 +319,17 @@ void MainWindow::handleKeyPress()
         else if (key == QLatin1String("E"))
             setShortCutBtnStyle(1, true);
         else
-            controlXYZ->setBtnStatusByKey(key, true);
+            ui.pad->setBtnStatusByKey(key, true);
     }
 }
 
-void MainWindow::handleKeyRelease(const QString &key)
+void JogPanel::handleKeyRelease(const QString &key)
 {
     if (key == QLatin1String("A") || key == QLatin1String("D") || key == QLatin1String("W")
         || key == QLatin1String("S"))
-        controlXYZ->setBtnStatusByKey(key, false);
+        ui.pad->setBtnStatusByKey(key, false);
     else if (key == QLatin1String("Q"))
-        zPlusBtn->setStyleSheet(kZNormalStyle);
+        ui.zPlus->setStyleSheet(kZNormalStyle);
     else
-        zMinusBtn->setStyleSheet(kZNormalStyle);
+        ui.zMinus->setStyleSheet(kZNormalStyle);
 }
