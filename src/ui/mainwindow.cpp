@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "connectionpanel.h"
 #include "delegates.h"
 #include "deviationpanel.h"
 #include "devslider.h"
@@ -55,7 +56,7 @@ MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortEntryLister lis
     : QWidget(parent)
     , channel(std::make_unique<ControllerChannel>(link ? std::move(link) : std::make_unique<SerialLink>()))
     , notices(std::make_unique<Notices>(this))
-    , listPorts(lister ? std::move(lister) : PortEntryLister(availablePorts))
+    , portLister(lister ? std::move(lister) : PortEntryLister(availablePorts))
 {
     construct();
 }
@@ -78,7 +79,6 @@ MainWindow::~MainWindow()
 
 void MainWindow::construct()
 {
-    connect(channel.get(), &ControllerChannel::lost, this, &MainWindow::linkLost);
     setupUi(this);
     // Scaled on another thread while the rest of the window is built; shown with it.
     armPictureRatio = devicePixelRatioF();
@@ -97,7 +97,7 @@ void MainWindow::construct()
     channel->addTask(READ_DEV, [this] { deviations->handleReadDev(); });
     channel->addTask(DOWNLOAD_DEV, [this] { deviations->download_offset(); });
     channel->addTask(DOWNLOAD_ACTION, [this] { downloadAction(); });
-    channel->addTask(READ_VERSION, [this] { readVersion(); });
+    channel->addTask(READ_VERSION, [this] { connection->readVersion(); });
     channel->setTickHandler([this] { handleTimer(); });
     channel->start();
 }
@@ -134,6 +134,9 @@ void MainWindow::buildPanels()
     deviationWidgets.store = Button_DownloadDeviation;
     deviations = std::make_unique<DeviationPanel>(*channel, *notices, deviationWidgets);
 
+    connection = std::make_unique<ConnectionPanel>(
+        *channel, *notices, ConnectionPanel::Widgets{serialComboBox, connectImg}, std::move(portLister));
+
     jog = std::make_unique<JogPanel>(
         *channel, *notices,
         JogPanel::Widgets{controlXYZ, zPlusBtn, zMinusBtn,
@@ -145,6 +148,14 @@ void MainWindow::buildPanels()
 // The panels meet only here.
 void MainWindow::wirePanels()
 {
+    relay(connection.get(), &ConnectionPanel::versionReadSignal, &MainWindow::versionReadSignal);
+    relay(connection.get(), &ConnectionPanel::disconnectSignal, &MainWindow::disconnectSignal);
+    connect(this, &MainWindow::versionReadSignal, connection.get(), &ConnectionPanel::handReadVersion);
+    connect(this, &MainWindow::disconnectSignal, connection.get(), &ConnectionPanel::handleDisconnect);
+    connect(connection.get(), &ConnectionPanel::controllerFound, servos.get(), &ServosPanel::resetArm);
+    connect(connection.get(), &ConnectionPanel::runMustEnd, this, [this] { stopOnlineRun(); });
+    connection->setPassStillPlaying([this] { return onlinePassesQueued > 0; });
+
     connect(servos.get(), &ServosPanel::armReset, jog.get(), &JogPanel::stopJog);
     connect(jog.get(), &JogPanel::resetWanted, servos.get(), &ServosPanel::resetArm);
     relay(jog.get(), &JogPanel::KeyPressSignal, &MainWindow::KeyPressSignal);
@@ -165,6 +176,11 @@ void MainWindow::wirePanels()
     connect(this, &MainWindow::download_offset_signal, deviations.get(),
             &DeviationPanel::download_offset_state_Show);
 }
+
+void MainWindow::showSerialPort() { connection->showSerialPort(); }
+QString MainWindow::rememberedPort() const { return channel->rememberedPort(); }
+bool MainWindow::watchingLostPort() const { return connection->watchingLostPort(); }
+void MainWindow::setLostPortPatience(std::chrono::milliseconds patience) { connection->setLostPortPatience(patience); }
 
 int MainWindow::jogX() const { return jog->jog().x; }
 int MainWindow::jogY() const { return jog->jog().y; }
@@ -330,7 +346,6 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::initSignal()
 {
     wirePanels();
-    initConnectionSignals();
     initActionListSignals();
     initFileSignals();
     initStoredSignals();
@@ -377,8 +392,7 @@ void MainWindow::changeLanguage()
     if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(2))
         item->setText(notices->text(QStringLiteral("duration")));
     jog->retranslate(notices->language());
-    if (portWatch.watching())
-        showWaitingForPort();
+    connection->retranslate();
     textRoom->fit();
 }
 
@@ -386,10 +400,7 @@ void MainWindow::changeLanguage()
 
 void MainWindow::handleTimer()
 {
-    if (++checkComCnt >= 5) {
-        checkComCnt = 0;
-        presenceCheck();
-    }
+    connection->tick();
     jog->tick();
 }
 

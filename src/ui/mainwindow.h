@@ -46,6 +46,7 @@ class ToastTip;
 class ServosPanel;
 class DeviationPanel;
 class JogPanel;
+class ConnectionPanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -100,7 +101,7 @@ public:
     // for the window system here.
     void setKeyDownProbe(KeyDownProbe probe);
     // Whether a lost port is being watched for, to be opened again when it comes back.
-    bool watchingLostPort() const { return watchingPort.load(); }
+    bool watchingLostPort() const;
     // How long a lost port is waited for (ten minutes unless a test shortens it).
     void setLostPortPatience(std::chrono::milliseconds patience);
 
@@ -125,12 +126,8 @@ public slots:
     void lanComboBoxChange(int index);
     void changeLanguage();
 
-    // Connection (mw_connection.cpp)
+    // Connection
     void showSerialPort();
-    void serialComboBoxChange(int index);
-    void connectStatusImgShow(bool connect);
-    void handReadVersion(bool flag, quint64 opening);
-    void handleDisconnect(const QString &port, quint64 opening);
 
     // Servo channels
     void resetArm();
@@ -215,7 +212,6 @@ private:
         connect(panel, signal, this, windowSignal, Qt::DirectConnection);
     }
     void initSignal();
-    void initConnectionSignals();
     void initActionListSignals();
     void initFileSignals();
     void initStoredSignals();
@@ -227,7 +223,6 @@ private:
     void stopBackground();
 
     // Worker tasks
-    void readVersion();
     void handleReadAngle();
     void downloadAction();
     void deleteAllActionFile();
@@ -235,17 +230,6 @@ private:
 
     // Helpers
     bool connectedOrSay();
-    void forgetPort();
-    void presenceCheck();
-    void linkLost(const QString &port);
-    void showPortError(const QString &why);
-    QString portErrorText(const PortOpenError &error, const QString &port) const;
-    bool openPort(const PortEntry &port, QString *error);
-    void watchPorts(const PortEntries &present);
-    void stopPortWatch();
-    void showWaitingForPort();
-    QString waitingText(const QString &key) const;
-    void showPortInSelector(const QString &device);
     bool timeEntryDuration(qint64 *duration) const;
     QSignalBlocker quietTable();
     QList<QWidget *> openEditors() const;
@@ -297,21 +281,9 @@ private:
     std::unique_ptr<ServosPanel> servos;
     std::unique_ptr<DeviationPanel> deviations;
     std::unique_ptr<JogPanel> jog;
-    QStringList serialComList;
-    // The ports of serialComList with their serial numbers.
-    PortEntries serialComPorts;
-    // The serial number of curPort's device, if the system gave one (GUI thread only).
-    QString curPortSerial;
-    // A lost port waited for (GUI thread), and whether the tick should list ports for it.
-    PortWatch portWatch;
-    std::atomic<bool> watchingPort{false};
-    // The selector's entry that ends the wait for a lost port, or -1 when it offers none.
-    int stopWaitingEntry = -1;
-    // The choice of a port whose loss a listing showed (the port was missing from it).
-    std::atomic<quint64> lossListed{0};
-    PortEntryLister listPorts;
-    int checkComCnt = 0;
-    bool isComUpdating = false;
+    std::unique_ptr<ConnectionPanel> connection;
+    // Handed to the connection panel as it is built.
+    PortEntryLister portLister;
     ActionList actionsInfo;
     // Row of the current-frame marker, so marking touches only the old and the new cell.
     int markerRow = -1;
