@@ -17,6 +17,7 @@
 #include "seriallink.h"
 #include "servospanel.h"
 #include "spinbox.h"
+#include "storedpanel.h"
 #include "toasttip.h"
 
 #include <QCloseEvent>
@@ -93,10 +94,10 @@ void MainWindow::construct()
     resetArm();
     channel->addTask(RUN_ONLINE, [this] { downloadRunonline(); });
     channel->addTask(READ_ANGLE, [this] { handleReadAngle(); });
-    channel->addTask(ERASE_ALL, [this] { deleteAllActionFile(); });
+    channel->addTask(ERASE_ALL, [this] { stored->deleteAllActionFile(); });
     channel->addTask(READ_DEV, [this] { deviations->handleReadDev(); });
     channel->addTask(DOWNLOAD_DEV, [this] { deviations->download_offset(); });
-    channel->addTask(DOWNLOAD_ACTION, [this] { downloadAction(); });
+    channel->addTask(DOWNLOAD_ACTION, [this] { stored->downloadAction(); });
     channel->addTask(READ_VERSION, [this] { connection->readVersion(); });
     channel->setTickHandler([this] { handleTimer(); });
     channel->start();
@@ -137,6 +138,12 @@ void MainWindow::buildPanels()
     connection = std::make_unique<ConnectionPanel>(
         *channel, *notices, ConnectionPanel::Widgets{serialComboBox, connectImg}, std::move(portLister));
 
+    const auto frames = [this] { return actionsSnapshot(); };
+    stored = std::make_unique<StoredPanel>(
+        *channel, *notices,
+        StoredPanel::Widgets{Button_Download, Button_RunAction, Button_StopAction, Button_AllDelect, comboBox_action},
+        frames);
+
     jog = std::make_unique<JogPanel>(
         *channel, *notices,
         JogPanel::Widgets{controlXYZ, zPlusBtn, zMinusBtn,
@@ -155,6 +162,10 @@ void MainWindow::wirePanels()
     connect(connection.get(), &ConnectionPanel::controllerFound, servos.get(), &ServosPanel::resetArm);
     connect(connection.get(), &ConnectionPanel::runMustEnd, this, [this] { stopOnlineRun(); });
     connection->setPassStillPlaying([this] { return onlinePassesQueued > 0; });
+
+    relay(stored.get(), &StoredPanel::downloadStatusSignal, &MainWindow::downloadStatusSignal);
+    relay(stored.get(), &StoredPanel::tooltipShowSignal, &MainWindow::tooltipShowSignal);
+    connect(this, &MainWindow::downloadStatusSignal, stored.get(), &StoredPanel::downloadStatusShow);
 
     connect(servos.get(), &ServosPanel::armReset, jog.get(), &JogPanel::stopJog);
     connect(jog.get(), &JogPanel::resetWanted, servos.get(), &ServosPanel::resetArm);
@@ -181,6 +192,9 @@ void MainWindow::showSerialPort() { connection->showSerialPort(); }
 QString MainWindow::rememberedPort() const { return channel->rememberedPort(); }
 bool MainWindow::watchingLostPort() const { return connection->watchingLostPort(); }
 void MainWindow::setLostPortPatience(std::chrono::milliseconds patience) { connection->setLostPortPatience(patience); }
+
+void MainWindow::downloadClick() { stored->downloadClick(); }
+void MainWindow::eraseAll() { stored->eraseAll(); }
 
 int MainWindow::jogX() const { return jog->jog().x; }
 int MainWindow::jogY() const { return jog->jog().y; }
@@ -283,11 +297,6 @@ void MainWindow::initViews()
         enWidget->show();
     }
 
-    QStringList slotNames;
-    slotNames.reserve(255);
-    for (int slot = 0; slot <= 254; ++slot)
-        slotNames << QString::number(slot);
-    comboBox_action->addItems(slotNames);
     // The entry under the mouse in every list has the highlight colour and its own text
     // colour: a list view draws it as its selection, where the menu-like list of some styles
     // draws it in the white of the box, text and all. The slot list is a short list that
@@ -348,7 +357,6 @@ void MainWindow::initSignal()
     wirePanels();
     initActionListSignals();
     initFileSignals();
-    initStoredSignals();
     initOnlineSignals();
     connect(this, &MainWindow::tooltipShowSignal, notices->toastTip(), &ToastTip::showText);
 }

@@ -47,6 +47,7 @@ class ServosPanel;
 class DeviationPanel;
 class JogPanel;
 class ConnectionPanel;
+class StoredPanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -177,11 +178,8 @@ public slots:
     bool openxmlActionFileUpdate(const QString &path, bool integrate);
     bool openActionFileUpdate(const QByteArray &text, bool integrate);
 
-    // Stored groups (mw_stored.cpp)
+    // Stored groups
     void downloadClick();
-    void downloadStatusShow(bool status);
-    void runAction();
-    void stopRunAction();
     void eraseAll();
 
     // Online run (mw_online.cpp)
@@ -214,7 +212,6 @@ private:
     void initSignal();
     void initActionListSignals();
     void initFileSignals();
-    void initStoredSignals();
     void initOnlineSignals();
     void setLanguage(const QString &code);
 
@@ -224,8 +221,6 @@ private:
 
     // Worker tasks
     void handleReadAngle();
-    void downloadAction();
-    void deleteAllActionFile();
     void downloadRunonline();
 
     // Helpers
@@ -282,6 +277,7 @@ private:
     std::unique_ptr<DeviationPanel> deviations;
     std::unique_ptr<JogPanel> jog;
     std::unique_ptr<ConnectionPanel> connection;
+    std::unique_ptr<StoredPanel> stored;
     // Handed to the connection panel as it is built.
     PortEntryLister portLister;
     ActionList actionsInfo;
@@ -294,9 +290,6 @@ private:
     bool markedDuringEdit = false;
     // Every change to the frame list, for undo; kept until the program closes.
     std::unique_ptr<QUndoStack> undoStack;
-    // Set by the worker before it reports a download it refused to start because the group
-    // cannot be stored whole, so the notice can say why.
-    std::atomic<bool> downloadRefused{false};
     // Set by the worker before it reports the end of a pass that had no frame to play.
     std::atomic<bool> lastPassEmpty{false};
     // The online run's speed override in percent, as the worker reads it for each frame.
@@ -319,7 +312,6 @@ private:
     // Values the worker takes when a task starts, mirrored from GUI-owned widgets. The frame
     // list itself is not mirrored: the GUI thread writes it only while holding this lock.
     mutable std::mutex actionsMutex;
-    std::atomic<int> slotNumber{0};
 
     // The first tab's picture of the arm, scaled to its label while the window is built.
     std::future<QImage> armPicture;
