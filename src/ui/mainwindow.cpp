@@ -6,6 +6,7 @@
 #include "devslider.h"
 #include "diag.h"
 #include "dialogs.h"
+#include "filespanel.h"
 #include "handplaced.h"
 #include "jogpanel.h"
 #include "keydetect.h"
@@ -144,6 +145,11 @@ void MainWindow::buildPanels()
         StoredPanel::Widgets{Button_Download, Button_RunAction, Button_StopAction, Button_AllDelect, comboBox_action},
         frames);
 
+    files = std::make_unique<FilesPanel>(
+        *channel, *notices,
+        FilesPanel::Widgets{Button_OpenActionGroup, Button_SaveActionGroup, Button_TandemActionGroup, filePathLabel, this},
+        frames);
+
     jog = std::make_unique<JogPanel>(
         *channel, *notices,
         JogPanel::Widgets{controlXYZ, zPlusBtn, zMinusBtn,
@@ -166,6 +172,8 @@ void MainWindow::wirePanels()
     relay(stored.get(), &StoredPanel::downloadStatusSignal, &MainWindow::downloadStatusSignal);
     relay(stored.get(), &StoredPanel::tooltipShowSignal, &MainWindow::tooltipShowSignal);
     connect(this, &MainWindow::downloadStatusSignal, stored.get(), &StoredPanel::downloadStatusShow);
+
+    connect(files.get(), &FilesPanel::framesLoaded, this, &MainWindow::applyLoadedFrames);
 
     connect(servos.get(), &ServosPanel::armReset, jog.get(), &JogPanel::stopJog);
     connect(jog.get(), &JogPanel::resetWanted, servos.get(), &ServosPanel::resetArm);
@@ -195,6 +203,11 @@ void MainWindow::setLostPortPatience(std::chrono::milliseconds patience) { conne
 
 void MainWindow::downloadClick() { stored->downloadClick(); }
 void MainWindow::eraseAll() { stored->eraseAll(); }
+
+bool MainWindow::openxmlActionFileUpdate(const QString &path, bool integrate)
+{
+    return files->openxmlActionFileUpdate(path, integrate);
+}
 
 int MainWindow::jogX() const { return jog->jog().x; }
 int MainWindow::jogY() const { return jog->jog().y; }
@@ -356,7 +369,6 @@ void MainWindow::initSignal()
 {
     wirePanels();
     initActionListSignals();
-    initFileSignals();
     initOnlineSignals();
     connect(this, &MainWindow::tooltipShowSignal, notices->toastTip(), &ToastTip::showText);
 }

@@ -48,6 +48,7 @@ class DeviationPanel;
 class JogPanel;
 class ConnectionPanel;
 class StoredPanel;
+class FilesPanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -171,12 +172,8 @@ public slots:
     void updateSlidersByValue(int index);
     void tableChanged(int row, int column);
 
-    // Action files (mw_files.cpp)
-    void saveFileClick();
-    void openFileClick();
-    void integFileClick();
+    // Action files
     bool openxmlActionFileUpdate(const QString &path, bool integrate);
-    bool openActionFileUpdate(const QByteArray &text, bool integrate);
 
     // Stored groups
     void downloadClick();
@@ -211,7 +208,6 @@ private:
     }
     void initSignal();
     void initActionListSignals();
-    void initFileSignals();
     void initOnlineSignals();
     void setLanguage(const QString &code);
 
@@ -242,8 +238,6 @@ private:
     // The frame list's owner, for the undo commands.
     void editFrames(const std::function<void(ActionList &)> &edit) override;
     void framesChanged(const FrameChange &change, int mark) override;
-    void openOrIntegrate(bool integrate);
-    bool loadActionFile(const QString &path, bool integrate);
     void applyLoadedFrames(const ActionList &frames, bool integrate);
     ActionList actionsSnapshot() const;
     // Every edit of the frame list goes on the undo stack here. An edit the user makes
@@ -278,6 +272,7 @@ private:
     std::unique_ptr<JogPanel> jog;
     std::unique_ptr<ConnectionPanel> connection;
     std::unique_ptr<StoredPanel> stored;
+    std::unique_ptr<FilesPanel> files;
     // Handed to the connection panel as it is built.
     PortEntryLister portLister;
     ActionList actionsInfo;

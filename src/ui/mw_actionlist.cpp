@@ -668,3 +668,25 @@ void MainWindow::handleReadAngleOver(const QList<int> &values)
     // The program's own edit: a duration the user is typing meanwhile stays theirs.
     appendFrameRow(frame, EditBy::Program);
 }
+
+// Called only once the whole file has been read. Opening replaces the list without asking;
+// either way the loaded frames are one step to undo, and row 0 takes the marker.
+void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
+{
+    if (frames.isEmpty() && (integrate || actionsInfo.isEmpty())) {
+        setSelectCurrentRow(0);
+        updateTotalDuration();
+    } else if (integrate) {
+        pushEdit([&] { return new frameundo::InsertFrames(*this, actionsInfo.size(), frames, {markerRow, 0}); });
+    } else {
+        pushEdit([&]() -> QUndoCommand * {
+            if (frames == actionsInfo) {
+                // The list as it was: the marker goes to row 0 as after any opening, and no
+                // step is spent on it.
+                setSelectCurrentRow(0);
+                return nullptr;
+            }
+            return new frameundo::ReplaceList(*this, actionsInfo, frames, {markerRow, 0});
+        });
+    }
+}
