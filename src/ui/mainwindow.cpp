@@ -12,6 +12,7 @@
 #include "keydetect.h"
 #include "languagetool.h"
 #include "listpopup.h"
+#include "onlinepanel.h"
 #include "picturepreload.h"
 #include "portlist.h"
 #include "qttranslation.h"
@@ -93,7 +94,7 @@ void MainWindow::construct()
     textRoom->fit();
     initSignal();
     resetArm();
-    channel->addTask(RUN_ONLINE, [this] { downloadRunonline(); });
+    channel->addTask(RUN_ONLINE, [this] { online->downloadRunonline(); });
     channel->addTask(READ_ANGLE, [this] { handleReadAngle(); });
     channel->addTask(ERASE_ALL, [this] { stored->deleteAllActionFile(); });
     channel->addTask(READ_DEV, [this] { deviations->handleReadDev(); });
@@ -150,6 +151,9 @@ void MainWindow::buildPanels()
         FilesPanel::Widgets{Button_OpenActionGroup, Button_SaveActionGroup, Button_TandemActionGroup, filePathLabel, this},
         frames);
 
+    online = std::make_unique<OnlinePanel>(*channel, *notices,
+                                           OnlinePanel::Widgets{Button_Run, checkBox, spinBox_speed}, frames);
+
     jog = std::make_unique<JogPanel>(
         *channel, *notices,
         JogPanel::Widgets{controlXYZ, zPlusBtn, zMinusBtn,
@@ -166,8 +170,14 @@ void MainWindow::wirePanels()
     connect(this, &MainWindow::versionReadSignal, connection.get(), &ConnectionPanel::handReadVersion);
     connect(this, &MainWindow::disconnectSignal, connection.get(), &ConnectionPanel::handleDisconnect);
     connect(connection.get(), &ConnectionPanel::controllerFound, servos.get(), &ServosPanel::resetArm);
-    connect(connection.get(), &ConnectionPanel::runMustEnd, this, [this] { stopOnlineRun(); });
-    connection->setPassStillPlaying([this] { return onlinePassesQueued > 0; });
+    connect(connection.get(), &ConnectionPanel::runMustEnd, online.get(), [this] { online->stopOnlineRun(); });
+    connection->setPassStillPlaying([this] { return online->passesQueued(); });
+
+    relay(online.get(), &OnlinePanel::runonlineSetIndexSignal, &MainWindow::runonlineSetIndexSignal);
+    relay(online.get(), &OnlinePanel::runonlineOverSignal, &MainWindow::runonlineOverSignal);
+    connect(this, &MainWindow::runonlineSetIndexSignal, online.get(), &OnlinePanel::runonlineSetIndex);
+    connect(this, &MainWindow::runonlineOverSignal, online.get(), &OnlinePanel::handleRunonlineOver);
+    connect(online.get(), &OnlinePanel::rowPlayed, this, &MainWindow::setSelectCurrentRow);
 
     relay(stored.get(), &StoredPanel::downloadStatusSignal, &MainWindow::downloadStatusSignal);
     relay(stored.get(), &StoredPanel::tooltipShowSignal, &MainWindow::tooltipShowSignal);
@@ -209,6 +219,11 @@ bool MainWindow::openxmlActionFileUpdate(const QString &path, bool integrate)
     return files->openxmlActionFileUpdate(path, integrate);
 }
 
+void MainWindow::runOnlineClick()
+{
+    online->runOnlineClick();
+}
+
 int MainWindow::jogX() const { return jog->jog().x; }
 int MainWindow::jogY() const { return jog->jog().y; }
 int MainWindow::jogZ() const { return jog->jog().z; }
@@ -226,7 +241,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         if (!event->isAutoRepeat())
-            stopPlaying();
+            online->stopPlaying();
         return;
     }
     if (!jog->takeKeyPress(event))
@@ -369,7 +384,6 @@ void MainWindow::initSignal()
 {
     wirePanels();
     initActionListSignals();
-    initOnlineSignals();
     connect(this, &MainWindow::tooltipShowSignal, notices->toastTip(), &ToastTip::showText);
 }
 
@@ -401,8 +415,7 @@ void MainWindow::changeLanguage()
     };
     for (QPushButton *button : findChildren<QPushButton *>())
         relabel(button);
-    checkBox->setText(notices->text(QStringLiteral("loop")));
-    spinBox_speed->setPrefix(notices->text(QStringLiteral("speed")) + QLatin1Char(' '));
+    online->retranslate();
     for (QLabel *label : findChildren<QLabel *>())
         relabel(label);
     tabWidget->setTabText(0, notices->text(QStringLiteral("normal")));

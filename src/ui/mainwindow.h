@@ -49,6 +49,7 @@ class JogPanel;
 class ConnectionPanel;
 class StoredPanel;
 class FilesPanel;
+class OnlinePanel;
 namespace handplaced {
 class TextRoom;
 }
@@ -179,10 +180,8 @@ public slots:
     void downloadClick();
     void eraseAll();
 
-    // Online run (mw_online.cpp)
+    // Online run
     void runOnlineClick();
-    void runonlineSetIndex(int index);
-    void handleRunonlineOver();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -208,7 +207,6 @@ private:
     }
     void initSignal();
     void initActionListSignals();
-    void initOnlineSignals();
     void setLanguage(const QString &code);
 
     // The worker and the tick (mainwindow.cpp)
@@ -217,7 +215,6 @@ private:
 
     // Worker tasks
     void handleReadAngle();
-    void downloadRunonline();
 
     // Helpers
     bool connectedOrSay();
@@ -254,14 +251,6 @@ private:
         if (QUndoCommand *command = make())
             undoStack->push(command);
     }
-    void setRunFace(bool running);
-    void queueOnlinePass();
-    quint64 takePassRun();
-    // Ends the online run at once (see onlineRunMutex); `thenSend` writes what must follow
-    // the run's last move.
-    void stopOnlineRun(const std::function<void()> &thenSend = {});
-    // Escape: stops whatever the arm is playing.
-    void stopPlaying();
 
     // ---- window state ----
     // Declared first, so it goes last: the panels' tasks run on its worker.
@@ -273,6 +262,7 @@ private:
     std::unique_ptr<ConnectionPanel> connection;
     std::unique_ptr<StoredPanel> stored;
     std::unique_ptr<FilesPanel> files;
+    std::unique_ptr<OnlinePanel> online;
     // Handed to the connection panel as it is built.
     PortEntryLister portLister;
     ActionList actionsInfo;
@@ -285,24 +275,6 @@ private:
     bool markedDuringEdit = false;
     // Every change to the frame list, for undo; kept until the program closes.
     std::unique_ptr<QUndoStack> undoStack;
-    // Set by the worker before it reports the end of a pass that had no frame to play.
-    std::atomic<bool> lastPassEmpty{false};
-    // The online run's speed override in percent, as the worker reads it for each frame.
-    std::atomic<int> onlineSpeed{100};
-    // Passes of the online run queued and not yet over (GUI thread only). The end of a pass
-    // that another queued pass follows decides nothing, so a run never has two chains.
-    int onlinePassesQueued = 0;
-    // The online run under way, by its count of starts (0: none). A pass plays for the run
-    // that queued it, and only while that run is the one under way: a stop, a loss or a
-    // choice of port ends it, and a later start is a run of its own.
-    std::atomic<quint64> onlineRun{0};
-    quint64 onlineRunsStarted = 0; // GUI thread only
-    // Held while a pass checks that its run goes on and queues its move, and while a run is
-    // ended; so once a run has ended, no move of it is queued, and whatever the stop sends
-    // follows the run's last move. It guards passRuns too.
-    std::mutex onlineRunMutex;
-    // The run each queued pass plays for, in the order the passes were queued.
-    std::deque<quint64> passRuns;
 
     // Values the worker takes when a task starts, mirrored from GUI-owned widgets. The frame
     // list itself is not mirrored: the GUI thread writes it only while holding this lock.
