@@ -1,21 +1,17 @@
 #include "mainwindow.h"
 
+#include "actionlistpanel.h"
 #include "connectionpanel.h"
-#include "delegates.h"
 #include "deviationpanel.h"
 #include "devslider.h"
 #include "diag.h"
-#include "dialogs.h"
 #include "filespanel.h"
 #include "handplaced.h"
 #include "jogpanel.h"
-#include "keydetect.h"
 #include "languagetool.h"
 #include "listpopup.h"
 #include "onlinepanel.h"
 #include "picturepreload.h"
-#include "portlist.h"
-#include "qttranslation.h"
 #include "seriallink.h"
 #include "servospanel.h"
 #include "spinbox.h"
@@ -23,18 +19,14 @@
 #include "toasttip.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
-#include <QUndoStack>
-
-#include <chrono>
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(nullptr, PortEntryLister(), parent)
@@ -66,17 +58,8 @@ MainWindow::MainWindow(std::unique_ptr<ControllerLink> link, PortEntryLister lis
 
 MainWindow::~MainWindow()
 {
-    // A cell editor still open commits as it is destroyed with the widgets, after the
-    // frame list is gone: the table must no longer reach the window by then.
-    QObject::disconnect(tableWidget, nullptr, this, nullptr);
-    // An editor closed by the widgets' teardown tells its delegate, which must not reach the
-    // window either.
-    for (int column = 0; column < tableWidget->columnCount(); ++column) {
-        if (QAbstractItemDelegate *delegate = tableWidget->itemDelegateForColumn(column))
-            QObject::disconnect(delegate, nullptr, this, nullptr);
-    }
     stopBackground();
-    // Both joined before anything they touch goes away.
+    // Joined before anything a task or the tick touches goes away.
     channel->finish();
 }
 
@@ -87,73 +70,62 @@ void MainWindow::construct()
     armPictureRatio = devicePixelRatioF();
     armPicture = picturepreload::scaled(QStringLiteral(":/images/robot.png"),
                                         label_29->size() * armPictureRatio);
-    initVaries();
     buildPanels();
     initViews();
     // Once more with every style in place: a style sheet changes what a text needs.
     textRoom->fit();
-    initSignal();
-    resetArm();
-    channel->addTask(RUN_ONLINE, [this] { online->downloadRunonline(); });
-    channel->addTask(READ_ANGLE, [this] { handleReadAngle(); });
-    channel->addTask(ERASE_ALL, [this] { stored->deleteAllActionFile(); });
-    channel->addTask(READ_DEV, [this] { deviations->handleReadDev(); });
-    channel->addTask(DOWNLOAD_DEV, [this] { deviations->download_offset(); });
-    channel->addTask(DOWNLOAD_ACTION, [this] { stored->downloadAction(); });
-    channel->addTask(READ_VERSION, [this] { connection->readVersion(); });
-    channel->setTickHandler([this] { handleTimer(); });
+    wirePanels();
+    servos->resetArm();
+    registerTasks();
     channel->start();
-}
-
-void MainWindow::initVaries()
-{
-    // The state table's initial values are the members' initialisers; what is left is
-    // the undo history and the lists the views fill.
-    undoStack = std::make_unique<QUndoStack>();
 }
 
 // Each panel is handed the widgets it drives.
 void MainWindow::buildPanels()
 {
     ServosPanel::Widgets servoWidgets;
+    DeviationPanel::Widgets deviationWidgets;
     for (int id = 1; id <= 6; ++id) {
         servoWidgets.sliders << findChild<QSlider *>(QStringLiteral("slider_servo%1").arg(id));
         servoWidgets.boxes << findChild<SpinBox *>(QStringLiteral("doubleSpinBox_servo%1").arg(id));
+        deviationWidgets.sliders << findChild<DevSlider *>(QStringLiteral("slider_deviation%1").arg(id));
+        deviationWidgets.values << findChild<QLabel *>(QStringLiteral("label_d%1").arg(id));
     }
-    // The window lists its servo widgets as it builds its views.
-    for (int id = 1; id <= 6; ++id)
-        diag::line(QStringLiteral("slider_servo%1 doubleSpinBox_servo%1 slider_deviation%1 label_d%1").arg(id));
+    for (int i = 0; i < 6; ++i)
+        diag::line(QStringLiteral("%1 %2 %3 %4")
+                       .arg(servoWidgets.sliders[i]->objectName(), servoWidgets.boxes[i]->objectName(),
+                            deviationWidgets.sliders[i]->objectName(), deviationWidgets.values[i]->objectName()));
     servoWidgets.coordinateSliders = {servo1Slider, servo2Slider};
     servoWidgets.coordinateValues = {servo1ValueLabel, servo2ValueLabel};
     servoWidgets.resetServos = Button_ReSetServos;
     servos = std::make_unique<ServosPanel>(*channel, *notices, servoWidgets);
-
-    DeviationPanel::Widgets deviationWidgets;
-    for (int id = 1; id <= 6; ++id) {
-        deviationWidgets.sliders << findChild<DevSlider *>(QStringLiteral("slider_deviation%1").arg(id));
-        deviationWidgets.values << findChild<QLabel *>(QStringLiteral("label_d%1").arg(id));
-    }
     deviationWidgets.read = Button_ReadDeviation;
     deviationWidgets.store = Button_DownloadDeviation;
     deviations = std::make_unique<DeviationPanel>(*channel, *notices, deviationWidgets);
 
+    editor = std::make_unique<ActionListPanel>(
+        *channel, *notices,
+        ActionListPanel::Widgets{tableWidget, lineEdit_time, label_TotalTime, Button_AddAction,
+                                 Button_UpdateAction, Button_InsertAction, Button_MoveUpAction,
+                                 Button_MoveDownAction, Button_ReadAngle, Button_DelectAction,
+                                 Button_DelectAllAction, this},
+        [this] { return servos->sliderPositions(); });
+    const auto frames = [this] { return editor->actionsSnapshot(); };
+
     connection = std::make_unique<ConnectionPanel>(
         *channel, *notices, ConnectionPanel::Widgets{serialComboBox, connectImg}, std::move(portLister));
-
-    const auto frames = [this] { return actionsSnapshot(); };
     stored = std::make_unique<StoredPanel>(
         *channel, *notices,
-        StoredPanel::Widgets{Button_Download, Button_RunAction, Button_StopAction, Button_AllDelect, comboBox_action},
+        StoredPanel::Widgets{Button_Download, Button_RunAction, Button_StopAction, Button_AllDelect,
+                             comboBox_action},
         frames);
-
     files = std::make_unique<FilesPanel>(
         *channel, *notices,
-        FilesPanel::Widgets{Button_OpenActionGroup, Button_SaveActionGroup, Button_TandemActionGroup, filePathLabel, this},
+        FilesPanel::Widgets{Button_OpenActionGroup, Button_SaveActionGroup, Button_TandemActionGroup,
+                            filePathLabel, this},
         frames);
-
     online = std::make_unique<OnlinePanel>(*channel, *notices,
                                            OnlinePanel::Widgets{Button_Run, checkBox, spinBox_speed}, frames);
-
     jog = std::make_unique<JogPanel>(
         *channel, *notices,
         JogPanel::Widgets{controlXYZ, zPlusBtn, zMinusBtn,
@@ -162,9 +134,18 @@ void MainWindow::buildPanels()
                           {Button_AddAction, Button_UpdateAction, Button_InsertAction, Button_ReSetServos}});
 }
 
-// The panels meet only here.
+// The panels meet only here. A worker's report goes out as the window's signal on the
+// worker's thread (relay), and the window's signal reaches the panel on the GUI thread.
 void MainWindow::wirePanels()
 {
+    // The worker's read-backs cross to this thread queued; unregistered, the list would
+    // never arrive.
+    qRegisterMetaType<QList<int>>("QList<int>");
+    relay(deviations.get(), &DeviationPanel::read_change_signal, &MainWindow::read_change_signal);
+    relay(editor.get(), &ActionListPanel::read_change_signal, &MainWindow::read_change_signal);
+    connect(this, &MainWindow::read_change_signal, this, &MainWindow::read_change_ui);
+
+    // Detection, loss, and the reset that follows a controller found.
     relay(connection.get(), &ConnectionPanel::versionReadSignal, &MainWindow::versionReadSignal);
     relay(connection.get(), &ConnectionPanel::disconnectSignal, &MainWindow::disconnectSignal);
     connect(this, &MainWindow::versionReadSignal, connection.get(), &ConnectionPanel::handReadVersion);
@@ -173,32 +154,29 @@ void MainWindow::wirePanels()
     connect(connection.get(), &ConnectionPanel::runMustEnd, online.get(), [this] { online->stopOnlineRun(); });
     connection->setPassStillPlaying([this] { return online->passesQueued(); });
 
-    relay(online.get(), &OnlinePanel::runonlineSetIndexSignal, &MainWindow::runonlineSetIndexSignal);
-    relay(online.get(), &OnlinePanel::runonlineOverSignal, &MainWindow::runonlineOverSignal);
-    connect(this, &MainWindow::runonlineSetIndexSignal, online.get(), &OnlinePanel::runonlineSetIndex);
-    connect(this, &MainWindow::runonlineOverSignal, online.get(), &OnlinePanel::handleRunonlineOver);
-    connect(online.get(), &OnlinePanel::rowPlayed, this, &MainWindow::setSelectCurrentRow);
-
-    relay(stored.get(), &StoredPanel::downloadStatusSignal, &MainWindow::downloadStatusSignal);
-    relay(stored.get(), &StoredPanel::tooltipShowSignal, &MainWindow::tooltipShowSignal);
-    connect(this, &MainWindow::downloadStatusSignal, stored.get(), &StoredPanel::downloadStatusShow);
-
-    connect(files.get(), &FilesPanel::framesLoaded, this, &MainWindow::applyLoadedFrames);
-
+    // The reset stops the jog; the pad's centre and a change of tab reset the arm.
     connect(servos.get(), &ServosPanel::armReset, jog.get(), &JogPanel::stopJog);
     connect(jog.get(), &JogPanel::resetWanted, servos.get(), &ServosPanel::resetArm);
     relay(jog.get(), &JogPanel::KeyPressSignal, &MainWindow::KeyPressSignal);
     relay(jog.get(), &JogPanel::keyReleaseSignal, &MainWindow::keyReleaseSignal);
     connect(this, &MainWindow::KeyPressSignal, jog.get(), &JogPanel::handleKeyPress);
     connect(this, &MainWindow::keyReleaseSignal, jog.get(), &JogPanel::handleKeyRelease);
-    // The worker's read-backs cross to this thread queued; unregistered, the list would
-    // never arrive.
-    qRegisterMetaType<QList<int>>("QList<int>");
-    connect(this, &MainWindow::read_change_signal, this, &MainWindow::read_change_ui);
 
-    // A worker's report goes out as the window's signal, on the worker's thread; the
-    // window's signal reaches the panel on the GUI thread.
-    relay(deviations.get(), &DeviationPanel::read_change_signal, &MainWindow::read_change_signal);
+    // A frame chosen in the table shows on the sliders; a file read whole goes to the list.
+    connect(editor.get(), &ActionListPanel::poseChosen, servos.get(), &ServosPanel::showPose);
+    connect(files.get(), &FilesPanel::framesLoaded, editor.get(), &ActionListPanel::applyLoadedFrames);
+
+    relay(online.get(), &OnlinePanel::runonlineSetIndexSignal, &MainWindow::runonlineSetIndexSignal);
+    relay(online.get(), &OnlinePanel::runonlineOverSignal, &MainWindow::runonlineOverSignal);
+    connect(this, &MainWindow::runonlineSetIndexSignal, online.get(), &OnlinePanel::runonlineSetIndex);
+    connect(this, &MainWindow::runonlineOverSignal, online.get(), &OnlinePanel::handleRunonlineOver);
+    connect(online.get(), &OnlinePanel::rowPlayed, editor.get(), &ActionListPanel::setSelectCurrentRow);
+
+    relay(stored.get(), &StoredPanel::downloadStatusSignal, &MainWindow::downloadStatusSignal);
+    relay(stored.get(), &StoredPanel::tooltipShowSignal, &MainWindow::tooltipShowSignal);
+    connect(this, &MainWindow::downloadStatusSignal, stored.get(), &StoredPanel::downloadStatusShow);
+    connect(this, &MainWindow::tooltipShowSignal, notices->toastTip(), &ToastTip::showText);
+
     relay(deviations.get(), &DeviationPanel::read_offset_signal, &MainWindow::read_offset_signal);
     relay(deviations.get(), &DeviationPanel::download_offset_signal, &MainWindow::download_offset_signal);
     connect(this, &MainWindow::read_offset_signal, deviations.get(), &DeviationPanel::read_offset_state_Show);
@@ -206,75 +184,19 @@ void MainWindow::wirePanels()
             &DeviationPanel::download_offset_state_Show);
 }
 
-void MainWindow::showSerialPort() { connection->showSerialPort(); }
-QString MainWindow::rememberedPort() const { return channel->rememberedPort(); }
-bool MainWindow::watchingLostPort() const { return connection->watchingLostPort(); }
-void MainWindow::setLostPortPatience(std::chrono::milliseconds patience) { connection->setLostPortPatience(patience); }
-
-void MainWindow::downloadClick() { stored->downloadClick(); }
-void MainWindow::eraseAll() { stored->eraseAll(); }
-
-bool MainWindow::openxmlActionFileUpdate(const QString &path, bool integrate)
+void MainWindow::registerTasks()
 {
-    return files->openxmlActionFileUpdate(path, integrate);
-}
-
-void MainWindow::runOnlineClick()
-{
-    online->runOnlineClick();
-}
-
-int MainWindow::jogX() const { return jog->jog().x; }
-int MainWindow::jogY() const { return jog->jog().y; }
-int MainWindow::jogZ() const { return jog->jog().z; }
-int MainWindow::keyRecordCount() const { return jog->keyRecordCount(); }
-void MainWindow::setKeyDownProbe(KeyDownProbe probe) { jog->setKeyDownProbe(std::move(probe)); }
-void MainWindow::handleControlPressed(int index) { jog->handleControlPressed(index); }
-void MainWindow::handleControlReleased(int index) { jog->handleControlReleased(index); }
-void MainWindow::zMinusPressed() { jog->zMinusPressed(); }
-void MainWindow::zMinusReleased() { jog->zMinusReleased(); }
-
-// The stop key and the jog keys. An open editor or list takes its Escape before the window
-// sees it.
-void MainWindow::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        if (!event->isAutoRepeat())
-            online->stopPlaying();
-        return;
-    }
-    if (!jog->takeKeyPress(event))
-        QWidget::keyPressEvent(event);
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent *event)
-{
-    if (!jog->takeKeyRelease(event))
-        QWidget::keyReleaseEvent(event);
-}
-
-// Leaving the window forgets every jog key, so no jog outlives the keys that started it.
-void MainWindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        jog->clearPressedKeys();
-    QWidget::changeEvent(event);
-}
-
-void MainWindow::readDeviation()
-{
-    deviations->readDeviation();
-}
-
-void MainWindow::downloadDeviation()
-{
-    deviations->downloadDeviation();
-}
-
-void MainWindow::resetArm()
-{
-    servos->resetArm();
+    channel->addTask(RUN_ONLINE, [this] { online->downloadRunonline(); });
+    channel->addTask(READ_ANGLE, [this] { editor->handleReadAngle(); });
+    channel->addTask(ERASE_ALL, [this] { stored->deleteAllActionFile(); });
+    channel->addTask(READ_DEV, [this] { deviations->handleReadDev(); });
+    channel->addTask(DOWNLOAD_DEV, [this] { deviations->download_offset(); });
+    channel->addTask(DOWNLOAD_ACTION, [this] { stored->downloadAction(); });
+    channel->addTask(READ_VERSION, [this] { connection->readVersion(); });
+    channel->setTickHandler([this] {
+        connection->tick();
+        jog->tick();
+    });
 }
 
 void MainWindow::read_change_ui(const QString &code, const QList<int> &values)
@@ -283,12 +205,10 @@ void MainWindow::read_change_ui(const QString &code, const QList<int> &values)
         return;
     if (code == READ_DEV) {
         deviations->applyReadDeviations(values);
-        return;
+    } else if (code == READ_ANGLE) {
+        servos->showReadAngles(values);
+        editor->handleReadAngleOver(values);
     }
-    if (code != READ_ANGLE)
-        return;
-    servos->showReadAngles(values);
-    handleReadAngleOver(values);
 }
 
 void MainWindow::initViews()
@@ -305,15 +225,6 @@ void MainWindow::initViews()
     connect(lanComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::lanComboBoxChange);
     lanComboBox->setCurrentIndex(1);
-
-    QHeaderView *header = tableWidget->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
-    header->setSectionResizeMode(0, QHeaderView::Interactive);
-    header->resizeSection(0, 30);
-    header->setSectionResizeMode(2, QHeaderView::Interactive);
-    header->resizeSection(2, 100);
-    tableWidget->setItemDelegate(new ReadOnlyDelegate(tableWidget));
-    tableWidget->setItemDelegateForColumn(2, new RangeValidatorDelegate(1, 3000000, tableWidget));
 
     if (QLocale().language() == QLocale::Chinese) {
         setLanguage(QStringLiteral("cn"));
@@ -342,7 +253,6 @@ void MainWindow::initViews()
     comboBox_action->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     controlXYZ->setFocus();
-
 }
 
 // The window keeps every control usable on a screen smaller than it was designed for (a
@@ -380,13 +290,6 @@ void MainWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void MainWindow::initSignal()
-{
-    wirePanels();
-    initActionListSignals();
-    connect(this, &MainWindow::tooltipShowSignal, notices->toastTip(), &ToastTip::showText);
-}
-
 // ---- language ----
 
 void MainWindow::setLanguage(const QString &code)
@@ -408,38 +311,53 @@ void MainWindow::lanComboBoxChange(int index)
 
 void MainWindow::changeLanguage()
 {
-    const auto relabel = [this](auto *widget) {
-        const QString key = _getLanKey(notices->language(), widget->text());
+    const QString lan = notices->language();
+    const auto relabel = [&lan](auto *widget) {
+        const QString key = _getLanKey(lan, widget->text());
         if (!key.isNull())
-            widget->setText(_translate(notices->language(), key));
+            widget->setText(_translate(lan, key));
     };
     for (QPushButton *button : findChildren<QPushButton *>())
         relabel(button);
-    online->retranslate();
     for (QLabel *label : findChildren<QLabel *>())
         relabel(label);
     tabWidget->setTabText(0, notices->text(QStringLiteral("normal")));
     tabWidget->setTabText(1, notices->text(QStringLiteral("coordinate")));
-    if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(1))
-        item->setText(notices->text(QStringLiteral("number")));
-    if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(2))
-        item->setText(notices->text(QStringLiteral("duration")));
-    jog->retranslate(notices->language());
+    online->retranslate();
+    editor->retranslate();
+    jog->retranslate(lan);
     connection->retranslate();
     textRoom->fit();
 }
 
-// ---- worker and tick ----
+// ---- keys, activation and closing ----
 
-void MainWindow::handleTimer()
+// The stop key and the jog keys. An open editor or list takes its Escape before the window
+// sees it.
+void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    connection->tick();
-    jog->tick();
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            online->stopPlaying();
+        return;
+    }
+    if (!jog->takeKeyPress(event))
+        QWidget::keyPressEvent(event);
 }
 
-bool MainWindow::tickStopped() const
+void MainWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    return channel->tickStopped();
+    if (!jog->takeKeyRelease(event))
+        QWidget::keyReleaseEvent(event);
+}
+
+// Leaving the window forgets every jog key, so no jog outlives the keys that started it.
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        jog->clearPressedKeys();
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::stopBackground()
@@ -461,13 +379,36 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// ---- shared helpers ----
+// ---- forwards for tests, benchmarks and tools ----
 
-// Whether a port is open; when none is, the user is told to connect first.
-bool MainWindow::connectedOrSay()
-{
-    if (channel->isOpen())
-        return true;
-    notices->toast(QStringLiteral("info"), QStringLiteral("connect_first"));
-    return false;
-}
+const ActionList &MainWindow::actions() const { return editor->actions(); }
+int MainWindow::jogX() const { return jog->jog().x; }
+int MainWindow::jogY() const { return jog->jog().y; }
+int MainWindow::jogZ() const { return jog->jog().z; }
+int MainWindow::keyRecordCount() const { return jog->keyRecordCount(); }
+void MainWindow::setKeyDownProbe(KeyDownProbe probe) { jog->setKeyDownProbe(std::move(probe)); }
+bool MainWindow::watchingLostPort() const { return connection->watchingLostPort(); }
+void MainWindow::setLostPortPatience(std::chrono::milliseconds patience) { connection->setLostPortPatience(patience); }
+void MainWindow::showSerialPort() { connection->showSerialPort(); }
+void MainWindow::resetArm() { servos->resetArm(); }
+void MainWindow::readDeviation() { deviations->readDeviation(); }
+void MainWindow::downloadDeviation() { deviations->downloadDeviation(); }
+void MainWindow::handleControlPressed(int index) { jog->handleControlPressed(index); }
+void MainWindow::handleControlReleased(int index) { jog->handleControlReleased(index); }
+void MainWindow::zMinusPressed() { jog->zMinusPressed(); }
+void MainWindow::zMinusReleased() { jog->zMinusReleased(); }
+void MainWindow::addAction() { editor->addAction(); }
+void MainWindow::insertAction() { editor->insertAction(); }
+void MainWindow::deleteAction() { editor->deleteAction(); }
+void MainWindow::deleteAllAction() { editor->deleteAllAction(); }
+bool MainWindow::deleteAllActionConfirm(bool ask) { return editor->deleteAllActionConfirm(ask); }
+void MainWindow::moveDownAction() { editor->moveDownAction(); }
+void MainWindow::readAngle() { editor->readAngle(); }
+void MainWindow::setSelectCurrentRow(int row) { editor->setSelectCurrentRow(row); }
+void MainWindow::handleReadAngleOver(const QList<int> &values) { editor->handleReadAngleOver(values); }
+void MainWindow::undoEdit() { editor->undoEdit(); }
+void MainWindow::redoEdit() { editor->redoEdit(); }
+bool MainWindow::openxmlActionFileUpdate(const QString &path, bool integrate) { return files->openxmlActionFileUpdate(path, integrate); }
+void MainWindow::downloadClick() { stored->downloadClick(); }
+void MainWindow::eraseAll() { stored->eraseAll(); }
+void MainWindow::runOnlineClick() { online->runOnlineClick(); }

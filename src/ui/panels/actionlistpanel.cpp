@@ -1,23 +1,23 @@
 // The action list editor: the frame list, its table, the time entry and the edit buttons.
-#include "mainwindow.h"
+#include "actionlistpanel.h"
 
+#include "controllerchannel.h"
+#include "delegates.h"
 #include "diag.h"
-#include "dialogs.h"
 #include "plainnumber.h"
-#include "quietcontrols.h"
-#include "protocol.h"
-#include "servospanel.h"
 #include "textentry.h"
+#include "usernotices.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QTableWidget>
 #include <QUndoStack>
 
@@ -192,46 +192,81 @@ QString totalText(const ActionList &frames)
 
 } // namespace
 
-void MainWindow::initActionListSignals()
+ActionListPanel::ActionListPanel(ControllerChannel &channel, Notices &notices, const Widgets &widgets,
+                                 std::function<proto::Positions()> pose)
+    : Panel(channel, notices)
+    , tableWidget(widgets.table)
+    , lineEdit_time(widgets.timeEntry)
+    , label_TotalTime(widgets.totalTime)
+    , sliderPositions(std::move(pose))
+    , undoStack(std::make_unique<QUndoStack>())
 {
-    connect(Button_AddAction, &QPushButton::clicked, this, &MainWindow::addAction);
-    connect(Button_UpdateAction, &QPushButton::clicked, this, &MainWindow::updateAction);
-    connect(Button_InsertAction, &QPushButton::clicked, this, &MainWindow::insertAction);
-    connect(Button_MoveUpAction, &QPushButton::clicked, this, &MainWindow::moveUpAction);
-    connect(Button_ReadAngle, &QPushButton::clicked, this, &MainWindow::readAngle);
-    connect(Button_DelectAction, &QPushButton::clicked, this, &MainWindow::deleteAction);
-    connect(Button_DelectAllAction, &QPushButton::clicked, this, &MainWindow::deleteAllAction);
-    connect(Button_MoveDownAction, &QPushButton::clicked, this, &MainWindow::moveDownAction);
-    connect(tableWidget, &QTableWidget::cellClicked, this, &MainWindow::tableCellChanged);
-    connect(tableWidget, &QTableWidget::itemClicked, this, &MainWindow::actionSelect);
-    connect(tableWidget, &QTableWidget::cellChanged, this, &MainWindow::tableChanged);
+    QHeaderView *header = tableWidget->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(kMarkerColumn, QHeaderView::Interactive);
+    header->resizeSection(kMarkerColumn, 30);
+    header->setSectionResizeMode(kDurationColumn, QHeaderView::Interactive);
+    header->resizeSection(kDurationColumn, 100);
+    tableWidget->setItemDelegate(new ReadOnlyDelegate(tableWidget));
+    tableWidget->setItemDelegateForColumn(kDurationColumn, new RangeValidatorDelegate(1, 3000000, tableWidget));
+
+    connect(widgets.add, &QPushButton::clicked, this, &ActionListPanel::addAction);
+    connect(widgets.update, &QPushButton::clicked, this, &ActionListPanel::updateAction);
+    connect(widgets.insert, &QPushButton::clicked, this, &ActionListPanel::insertAction);
+    connect(widgets.moveUp, &QPushButton::clicked, this, &ActionListPanel::moveUpAction);
+    connect(widgets.readAngle, &QPushButton::clicked, this, &ActionListPanel::readAngle);
+    connect(widgets.remove, &QPushButton::clicked, this, &ActionListPanel::deleteAction);
+    connect(widgets.removeAll, &QPushButton::clicked, this, &ActionListPanel::deleteAllAction);
+    connect(widgets.moveDown, &QPushButton::clicked, this, &ActionListPanel::moveDownAction);
+    connect(tableWidget, &QTableWidget::cellClicked, this, &ActionListPanel::tableCellChanged);
+    connect(tableWidget, &QTableWidget::itemClicked, this, &ActionListPanel::actionSelect);
+    connect(tableWidget, &QTableWidget::cellChanged, this, &ActionListPanel::tableChanged);
     // After the table's own handling, which may already have opened the next editor (Tab).
     connect(tableWidget->itemDelegateForColumn(kDurationColumn), &QAbstractItemDelegate::closeEditor,
-            this, &MainWindow::durationEditEnded);
+            this, &ActionListPanel::durationEditEnded);
 
     // The keys live on the window alone: no button or menu shows them.
-    auto *undo = new QAction(this);
+    auto *undo = new QAction(widgets.keysHost);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, &MainWindow::undoEdit);
-    auto *redo = new QAction(this);
+    connect(undo, &QAction::triggered, this, &ActionListPanel::undoEdit);
+    auto *redo = new QAction(widgets.keysHost);
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    connect(redo, &QAction::triggered, this, &MainWindow::redoEdit);
-    QWidget::addActions({undo, redo});
+    connect(redo, &QAction::triggered, this, &ActionListPanel::redoEdit);
+    widgets.keysHost->addActions({undo, redo});
 }
 
+ActionListPanel::~ActionListPanel() = default;
+
+void ActionListPanel::retranslate()
+{
+    if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(kNumberColumn))
+        item->setText(tr_(QStringLiteral("number")));
+    if (QTableWidgetItem *item = tableWidget->horizontalHeaderItem(kDurationColumn))
+        item->setText(tr_(QStringLiteral("duration")));
+}
+
+// Every edit of the frame list goes on the undo stack here (see the header).
+template <typename Make>
+void ActionListPanel::pushEdit(Make make, EditBy by)
+{
+    if (by == EditBy::User)
+        finishDurationEdit();
+    if (QUndoCommand *command = make())
+        undoStack->push(command);
+}
 // ---- the frame list shared with the worker ----
 
 // The GUI thread is the only writer of the frame list and changes it only here, through
 // the undo commands, under `actionsMutex`, so its own reads need no lock. A task takes its
 // copy in `actionsSnapshot`; the copy shares the data until the next edit, so editing a
 // long list costs no copy per edit.
-void MainWindow::editFrames(const std::function<void(ActionList &)> &edit)
+void ActionListPanel::editFrames(const std::function<void(ActionList &)> &edit)
 {
     std::lock_guard<std::mutex> lock(actionsMutex);
     edit(actionsInfo);
 }
 
-ActionList MainWindow::actionsSnapshot() const
+ActionList ActionListPanel::actionsSnapshot() const
 {
     std::lock_guard<std::mutex> lock(actionsMutex);
     return actionsInfo;
@@ -239,7 +274,7 @@ ActionList MainWindow::actionsSnapshot() const
 
 // ---- cells ----
 
-bool MainWindow::timeEntryDuration(qint64 *duration) const
+bool ActionListPanel::timeEntryDuration(qint64 *duration) const
 {
     const std::optional<qint64> number = parseWholeNumber(lineEdit_time->text());
     if (number)
@@ -249,14 +284,14 @@ bool MainWindow::timeEntryDuration(qint64 *duration) const
 
 // The system's own writes to the table go unheard, so that `tableChanged` hears the user's
 // edits alone. They leave an open duration editor as it is: only the user ends an edit.
-QSignalBlocker MainWindow::quietTable()
+QSignalBlocker ActionListPanel::quietTable()
 {
     return QSignalBlocker(tableWidget);
 }
 
 // The editors open in the table (a duration editor, at most one). A closed editor is
 // hidden until it is deleted; the view ignores widgets that are not its editors.
-QList<QWidget *> MainWindow::openEditors() const
+QList<QWidget *> ActionListPanel::openEditors() const
 {
     QList<QWidget *> editors;
     const QObjectList children = tableWidget->viewport()->children();
@@ -271,7 +306,7 @@ QList<QWidget *> MainWindow::openEditors() const
 // Commits and closes the duration editor as leaving its cell would, before an edit that the
 // user makes changes the list under it. Not while an edit is being applied: that is the
 // open editor's own commit, which Qt finishes itself.
-void MainWindow::finishDurationEdit()
+void ActionListPanel::finishDurationEdit()
 {
     if (applyingEdit)
         return;
@@ -284,7 +319,7 @@ void MainWindow::finishDurationEdit()
 
 // The system's own writes: they always show the frame's values. The duration is shown in
 // plain form, so the cell reads back as the very number the frame holds.
-void MainWindow::fillRowCells(int row, const ActionInfo &frame)
+void ActionListPanel::fillRowCells(int row, const ActionInfo &frame)
 {
     if (!tableWidget->item(row, kMarkerColumn))
         tableWidget->setItem(row, kMarkerColumn, TableCell::marker());
@@ -294,7 +329,7 @@ void MainWindow::fillRowCells(int row, const ActionInfo &frame)
         setCellNumber(tableWidget, row, kFirstServoColumn + i, frame.servoPos[size_t(i)], kCellFlags);
 }
 
-void MainWindow::updateActionArgs(int index)
+void ActionListPanel::updateActionArgs(int index)
 {
     if (index < 0 || index >= actionsInfo.size())
         return;
@@ -303,14 +338,14 @@ void MainWindow::updateActionArgs(int index)
     tableWidget->viewport()->update();
 }
 
-void MainWindow::updateIndexs()
+void ActionListPanel::updateIndexs()
 {
     renumberFrom(0);
 }
 
 // One pass over the number cells from `first` down, each reached by its place: no cell is
 // searched for, so renumbering costs the rows it passes.
-void MainWindow::renumberFrom(int first)
+void ActionListPanel::renumberFrom(int first)
 {
     const QSignalBlocker quiet = quietTable();
     for (int row = qMax(0, first); row < tableWidget->rowCount(); ++row)
@@ -318,12 +353,12 @@ void MainWindow::renumberFrom(int first)
     tableWidget->viewport()->update();
 }
 
-void MainWindow::updateTotalDuration()
+void ActionListPanel::updateTotalDuration()
 {
     label_TotalTime->setText(totalText(actionsInfo));
 }
 
-void MainWindow::clearMarker()
+void ActionListPanel::clearMarker()
 {
     if (markerRow >= 0 && markerRow < tableWidget->rowCount()) {
         if (TableCell *cell = TableCell::of(tableWidget->item(markerRow, kMarkerColumn)))
@@ -336,7 +371,7 @@ void MainWindow::clearMarker()
 // Only the old and the new marker cell are touched, however long the list. While the user
 // types a duration the marker and the selection move, but the table's current cell stays
 // with the editor: moving it would close the editor and commit a half-typed number.
-void MainWindow::setSelectCurrentRow(int row)
+void ActionListPanel::setSelectCurrentRow(int row)
 {
     const QSignalBlocker quiet = quietTable();
     clearMarker();
@@ -367,7 +402,7 @@ void MainWindow::setSelectCurrentRow(int row)
 
 // Once the user has ended an edit during which the program marked another row, the current
 // row is the marked one again: the edit buttons act on the row the user sees selected.
-void MainWindow::durationEditEnded()
+void ActionListPanel::durationEditEnded()
 {
     if (!openEditors().isEmpty() || !markedDuringEdit)
         return;
@@ -382,7 +417,7 @@ void MainWindow::durationEditEnded()
 
 // Fills rows made empty or rewritten in a batch. While the new cells are made, the model
 // stays quiet: one repaint at the end (`QuietRepaint`) replaces a change notice per cell.
-void MainWindow::fillRows(int first, int count)
+void ActionListPanel::fillRows(int first, int count)
 {
     const QSignalBlocker quiet = quietTable();
     const QSignalBlocker quietModel(tableWidget->model());
@@ -391,7 +426,7 @@ void MainWindow::fillRows(int first, int count)
 }
 
 // Rows already there are rewritten in place.
-void MainWindow::updateTableByActions()
+void ActionListPanel::updateTableByActions()
 {
     {
         const QuietRepaint quietPaint(tableWidget);
@@ -408,7 +443,7 @@ void MainWindow::updateTableByActions()
 // The table follows a change of the frame list row for row, so an edit of a long list
 // touches only the rows it changed, plus one pass over the numbers below an inserted or
 // removed row.
-void MainWindow::framesChanged(const FrameChange &change, int mark)
+void ActionListPanel::framesChanged(const FrameChange &change, int mark)
 {
     switch (change.kind) {
     case FrameChange::Rewritten:
@@ -453,7 +488,7 @@ void MainWindow::framesChanged(const FrameChange &change, int mark)
 // ---- edits ----
 // Each edit is one undo command, which changes the list and lets the table follow.
 
-void MainWindow::appendFrameRow(const ActionInfo &frame, EditBy by)
+void ActionListPanel::appendFrameRow(const ActionInfo &frame, EditBy by)
 {
     pushEdit([&]() -> QUndoCommand * {
         const int row = actionsInfo.size();
@@ -461,12 +496,12 @@ void MainWindow::appendFrameRow(const ActionInfo &frame, EditBy by)
     }, by);
 }
 
-void MainWindow::addAction()
+void ActionListPanel::addAction()
 {
     ActionInfo frame;
     if (!timeEntryDuration(&frame.duration))
         return;
-    frame.servoPos = servos->sliderPositions();
+    frame.servoPos = sliderPositions();
     appendFrameRow(frame, EditBy::User);
 }
 
@@ -474,14 +509,14 @@ void MainWindow::addAction()
 // current row may have moved away from it with the arrow keys.
 
 // The marker stays where it is.
-void MainWindow::updateAction()
+void ActionListPanel::updateAction()
 {
     const int row = tableWidget->currentRow();
     ActionInfo frame;
-    if (channel->isRunningOnline() || row < 0 || row >= actionsInfo.size()
+    if (channel.isRunningOnline() || row < 0 || row >= actionsInfo.size()
         || !timeEntryDuration(&frame.duration))
         return;
-    frame.servoPos = servos->sliderPositions();
+    frame.servoPos = sliderPositions();
     pushEdit([&]() -> QUndoCommand * {
         if (actionsInfo.at(row) == frame)
             return nullptr;
@@ -490,12 +525,12 @@ void MainWindow::updateAction()
 }
 
 // The new frame goes before the current one, and the marker goes with it.
-void MainWindow::insertAction()
+void ActionListPanel::insertAction()
 {
     ActionInfo frame;
-    if (channel->isRunningOnline() || !timeEntryDuration(&frame.duration))
+    if (channel.isRunningOnline() || !timeEntryDuration(&frame.duration))
         return;
-    frame.servoPos = servos->sliderPositions();
+    frame.servoPos = sliderPositions();
     int place = tableWidget->currentRow();
     if (place < 0 || place > actionsInfo.size())
         place = 0;
@@ -503,9 +538,9 @@ void MainWindow::insertAction()
 }
 
 // The frame that followed takes the marker, or the one before when the last went.
-void MainWindow::deleteAction()
+void ActionListPanel::deleteAction()
 {
-    if (channel->isRunningOnline())
+    if (channel.isRunningOnline())
         return;
     const int row = tableWidget->currentRow();
     if (row < 0 || row >= actionsInfo.size()) {
@@ -517,15 +552,15 @@ void MainWindow::deleteAction()
     pushEdit([&] { return new frameundo::RemoveFrame(*this, row, actionsInfo.at(row), {markerRow, next}); });
 }
 
-void MainWindow::deleteAllAction()
+void ActionListPanel::deleteAllAction()
 {
     deleteAllActionConfirm(true);
 }
 
-bool MainWindow::deleteAllActionConfirm(bool ask)
+bool ActionListPanel::deleteAllActionConfirm(bool ask)
 {
     if (ask
-        && !notices->ask(QStringLiteral("delete_tip"), QStringLiteral("delete_confirm")))
+        && !notices.ask(QStringLiteral("delete_tip"), QStringLiteral("delete_confirm")))
         return false;
     if (actionsInfo.isEmpty())
         updateTotalDuration();
@@ -534,25 +569,25 @@ bool MainWindow::deleteAllActionConfirm(bool ask)
     return true;
 }
 
-void MainWindow::moveUpAction()
+void ActionListPanel::moveUpAction()
 {
     const int row = tableWidget->currentRow();
-    if (channel->isRunningOnline() || row <= 0 || row >= actionsInfo.size())
+    if (channel.isRunningOnline() || row <= 0 || row >= actionsInfo.size())
         return;
     swapWithNext(row - 1, row - 1);
 }
 
-void MainWindow::moveDownAction()
+void ActionListPanel::moveDownAction()
 {
     const int row = tableWidget->currentRow();
-    if (channel->isRunningOnline() || row < 0 || row >= actionsInfo.size() - 1)
+    if (channel.isRunningOnline() || row < 0 || row >= actionsInfo.size() - 1)
         return;
     swapWithNext(row, row + 1);
 }
 
 // Frames `first` and `first + 1` trade places and the moved frame takes the marker; two
 // equal frames change nothing but the marker, and leave no step.
-void MainWindow::swapWithNext(int first, int mark)
+void ActionListPanel::swapWithNext(int first, int mark)
 {
     pushEdit([&]() -> QUndoCommand * {
         if (actionsInfo.at(first) == actionsInfo.at(first + 1)) {
@@ -569,21 +604,21 @@ void MainWindow::swapWithNext(int first, int mark)
 // entry that has the focus, whose own keys they then are. A duration editor open without
 // the focus is finished first, as a step of its own, so that no edit lands in the middle
 // of an undo.
-bool MainWindow::undoRefused()
+bool ActionListPanel::undoRefused()
 {
-    if (channel->isRunningOnline() || textEntryHasFocus())
+    if (channel.isRunningOnline() || textEntryHasFocus())
         return true;
     finishDurationEdit();
     return false;
 }
 
-void MainWindow::undoEdit()
+void ActionListPanel::undoEdit()
 {
     if (!undoRefused())
         undoStack->undo();
 }
 
-void MainWindow::redoEdit()
+void ActionListPanel::redoEdit()
 {
     if (!undoRefused())
         undoStack->redo();
@@ -591,12 +626,12 @@ void MainWindow::redoEdit()
 
 // ---- table events ----
 
-void MainWindow::tableCellChanged(int row, int)
+void ActionListPanel::tableCellChanged(int row, int)
 {
     setSelectCurrentRow(row);
 }
 
-void MainWindow::actionSelect(QTableWidgetItem *)
+void ActionListPanel::actionSelect(QTableWidgetItem *)
 {
     const int row = tableWidget->currentRow();
     if (tableWidget->currentColumn() == kMarkerColumn)
@@ -604,19 +639,19 @@ void MainWindow::actionSelect(QTableWidgetItem *)
     setSelectCurrentRow(row);
 }
 
-void MainWindow::updateSlidersByValue(int index)
+void ActionListPanel::updateSlidersByValue(int index)
 {
     if (index < 0 || index >= actionsInfo.size())
         return;
     const ActionInfo frame = actionsInfo.at(index);
-    servos->showPose(frame.servoPos);
+    emit poseChosen(frame.servoPos);
     sendActionItemCmd(frame);
 }
 
 // A user's edit of a duration cell. The editor only commits whole numbers from 1 to
 // 3,000,000; an edit committed by clicking into another row still reaches its own frame,
 // so the table and the frame list never disagree.
-void MainWindow::tableChanged(int row, int column)
+void ActionListPanel::tableChanged(int row, int column)
 {
     if (column != kDurationColumn || row < 0 || row >= actionsInfo.size())
         return;
@@ -632,33 +667,33 @@ void MainWindow::tableChanged(int row, int column)
     updateTotalDuration();
 }
 
-void MainWindow::sendActionItemCmd(const ActionInfo &frame)
+void ActionListPanel::sendActionItemCmd(const ActionInfo &frame)
 {
-    channel->write(proto::CMD_MULT_SERVO_MOVE, proto::frameMove(frame.duration, frame.servoPos));
+    channel.write(proto::CMD_MULT_SERVO_MOVE, proto::frameMove(frame.duration, frame.servoPos));
 }
 
 // ---- reading the arm's angles ----
 
-void MainWindow::readAngle()
+void ActionListPanel::readAngle()
 {
     if (!connectedOrSay())
         return;
-    channel->put(READ_ANGLE);
+    channel.put(ControllerChannel::READ_ANGLE);
 }
 
 // Worker, task "CMD_3".
-void MainWindow::handleReadAngle()
+void ActionListPanel::handleReadAngle()
 {
-    const std::optional<QByteArray> reply = channel->ask(proto::CMD_READ_ANGLE);
+    const std::optional<QByteArray> reply = channel.ask(proto::CMD_READ_ANGLE);
     if (!reply)
         return;
     diag::line(QString::fromLatin1(reply->toHex(' ')));
     const std::optional<proto::Positions> positions = proto::readAngleReply(*reply);
     if (positions)
-        emit read_change_signal(READ_ANGLE, QList<int>(positions->begin(), positions->end()));
+        emit read_change_signal(ControllerChannel::READ_ANGLE, QList<int>(positions->begin(), positions->end()));
 }
 
-void MainWindow::handleReadAngleOver(const QList<int> &values)
+void ActionListPanel::handleReadAngleOver(const QList<int> &values)
 {
     ActionInfo frame;
     if (values.size() < 6 || !timeEntryDuration(&frame.duration))
@@ -669,9 +704,8 @@ void MainWindow::handleReadAngleOver(const QList<int> &values)
     appendFrameRow(frame, EditBy::Program);
 }
 
-// Called only once the whole file has been read. Opening replaces the list without asking;
-// either way the loaded frames are one step to undo, and row 0 takes the marker.
-void MainWindow::applyLoadedFrames(const ActionList &frames, bool integrate)
+// Opening replaces the list without asking.
+void ActionListPanel::applyLoadedFrames(const ActionList &frames, bool integrate)
 {
     if (frames.isEmpty() && (integrate || actionsInfo.isEmpty())) {
         setSelectCurrentRow(0);
