@@ -5,7 +5,11 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class TestJogKeys : public QObject
 {
@@ -17,6 +21,8 @@ private slots:
     void jogKeysAndOpposites();
     void jogStateHoldsThreeSignedSteps_data();
     void jogStateHoldsThreeSignedSteps();
+    void aStepStoredDuringASendWaitsForIt_data();
+    void aStepStoredDuringASendWaitsForIt();
 };
 
 void TestJogKeys::mapKeys_data()
@@ -115,6 +121,50 @@ void TestJogKeys::jogStateHoldsThreeSignedSteps()
     QCOMPARE(held.has_value(), x != 0 || y != 0 || z != 0);
     if (held)
         QCOMPARE(*held, (jogkeys::JogStep{x, y, z}));
+}
+
+void TestJogKeys::aStepStoredDuringASendWaitsForIt_data()
+{
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("the tick's repeat") << true;
+    QTest::newRow("a press's first frame") << false;
+}
+
+// A key pressed while a frame of the step before is being sent: the new step is stored only
+// once that frame has gone, so the older step never follows the newer one on the line.
+void TestJogKeys::aStepStoredDuringASendWaitsForIt()
+{
+    QFETCH(bool, tick);
+    JogState state;
+    state.store(8, 0, 0);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stored = false;
+    bool storedDuringSend = false;
+    QList<jogkeys::JogStep> sent;
+    std::thread press;
+    auto send = [&](const jogkeys::JogStep &step) {
+        press = std::thread([&] {
+            state.store(8, 0, 8);
+            std::lock_guard<std::mutex> lock(mutex);
+            stored = true;
+            changed.notify_all();
+        });
+        // A store that does not wait for the send is done well within this time.
+        std::unique_lock<std::mutex> lock(mutex);
+        storedDuringSend = changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return stored; });
+        sent << step;
+    };
+    if (tick)
+        state.sendHeld(send);
+    else
+        state.sendCurrent(send);
+    press.join();
+
+    QVERIFY(!storedDuringSend);
+    QCOMPARE(sent, (QList<jogkeys::JogStep>{{8, 0, 0}}));
+    QCOMPARE(state.load(), (jogkeys::JogStep{8, 0, 8}));
 }
 
 QTEST_APPLESS_MAIN(TestJogKeys)

@@ -153,13 +153,12 @@ void JogPanel::zMinusReleased()
 // Called on the GUI thread by the pad and the keys.
 void JogPanel::sendXYZCmd()
 {
-    sendJogStep(jogValues.load());
+    jogValues.sendCurrent([this](const jogkeys::JogStep &jog) { sendJogStep(jog); });
 }
 
 void JogPanel::tick()
 {
-    if (const std::optional<jogkeys::JogStep> jog = jogValues.held())
-        sendJogStep(*jog);
+    jogValues.sendHeld([this](const jogkeys::JogStep &jog) { sendJogStep(jog); });
 }
 
 // The tick sends the step it found held, never a second reading of the values.
