@@ -162,6 +162,15 @@ void MainWindow::wirePanels()
     connect(this, &MainWindow::KeyPressSignal, jog.get(), &JogPanel::handleKeyPress);
     connect(this, &MainWindow::keyReleaseSignal, jog.get(), &JogPanel::handleKeyRelease);
 
+    // The game pads' buttons: A as the add button on the first tab and, on the coordinate
+    // tab (whose sliders do not show the arm's pose), as the read button; B as Escape;
+    // Start as the run button. A closed port, and any choice of port, ends their jog.
+    connect(jog.get(), &JogPanel::padAddFrameWanted, editor.get(), &ActionListPanel::addAction);
+    connect(jog.get(), &JogPanel::padReadFrameWanted, editor.get(), &ActionListPanel::readAngle);
+    connect(jog.get(), &JogPanel::padStopWanted, online.get(), &OnlinePanel::stopPlaying);
+    connect(jog.get(), &JogPanel::padRunToggleWanted, online.get(), &OnlinePanel::runOnlineClick);
+    connect(connection.get(), &ConnectionPanel::runMustEnd, jog.get(), &JogPanel::stopPadJog);
+
     // A frame chosen in the table shows on the sliders; a file read whole goes to the list.
     connect(editor.get(), &ActionListPanel::poseChosen, servos.get(), &ServosPanel::showPose);
     connect(files.get(), &FilesPanel::framesLoaded, editor.get(), &ActionListPanel::applyLoadedFrames);
@@ -338,6 +347,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
+        jog->stopPadJog();
         if (!event->isAutoRepeat())
             online->stopPlaying();
         return;
@@ -352,11 +362,12 @@ void MainWindow::keyReleaseEvent(QKeyEvent *event)
         QWidget::keyReleaseEvent(event);
 }
 
-// Leaving the window forgets every jog key, so no jog outlives the keys that started it.
+// Leaving the window forgets every jog key, so no jog outlives the keys that started it,
+// and ends the game pads' jog; they jog only while the window is active.
 void MainWindow::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        jog->clearPressedKeys();
+    if (event->type() == QEvent::ActivationChange)
+        jog->windowActivationChanged(isActiveWindow());
     QWidget::changeEvent(event);
 }
 

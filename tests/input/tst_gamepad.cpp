@@ -3,10 +3,7 @@
 #include "gamepad.h"
 #include "jogstepprint.h"
 #include "padjog.h"
-
-// The test has a main of its own; SDL's would take its place on Windows.
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
+#include "virtualpad.h"
 
 #include <QtTest>
 
@@ -16,56 +13,6 @@ namespace {
 
 using J = jogkeys::JogStep;
 constexpr int kWaitMs = 10000;
-
-// A pad of SDL's own making, with the layout of a common game controller.
-class VirtualPad
-{
-public:
-    explicit VirtualPad(const char *name)
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = name;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0)
-            qFatal("no virtual pad: %s", SDL_GetError());
-        id = SDL_JoystickGetDeviceInstanceID(index);
-        m_joystick = SDL_JoystickOpen(index);
-        if (!m_joystick)
-            qFatal("virtual pad not opened: %s", SDL_GetError());
-    }
-    ~VirtualPad()
-    {
-        unplug();
-    }
-
-    void axis(SDL_GameControllerAxis axis, Sint16 value)
-    {
-        SDL_JoystickSetVirtualAxis(m_joystick, axis, value);
-    }
-    void button(SDL_GameControllerButton button, bool down)
-    {
-        SDL_JoystickSetVirtualButton(m_joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
-    }
-    void unplug()
-    {
-        if (!m_joystick)
-            return;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id)
-                SDL_JoystickDetachVirtual(i);
-        SDL_JoystickClose(m_joystick);
-        m_joystick = nullptr;
-    }
-
-    int id = -1;
-
-private:
-    SDL_Joystick *m_joystick = nullptr;
-};
 
 // What the signals of one pad carried, in order.
 QList<QVariantList> of(const QSignalSpy &spy, int pad)

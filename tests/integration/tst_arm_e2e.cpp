@@ -8,6 +8,7 @@
 #include "recorder.h"
 #include "simrig.h"
 #include "toasttip.h"
+#include "virtualpad.h"
 
 #include <QSlider>
 #include <QTabWidget>
@@ -38,6 +39,16 @@ bool toCoordinateTab(SimRig &rig)
     return true;
 }
 
+// Shown and active, so that keys and game pads reach the jog; the coordinate tab's reset
+// is cleared from the log.
+bool activeOnCoordinateTab(SimRig &rig)
+{
+    MainWindow &w = *rig.window;
+    w.show();
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w) && toCoordinateTab(rig);
+}
+
 } // namespace
 
 class TestArmE2E : public QObject
@@ -49,6 +60,8 @@ private slots:
     void controlReachesTheArm();
     void jogReachesTheArm_data();
     void jogReachesTheArm();
+    void padJogReachesTheArm_data();
+    void padJogReachesTheArm();
     void deviationsStoredAndReadBack();
     void repliesAreReadThroughNoise();
 };
@@ -140,12 +153,9 @@ void TestArmE2E::jogReachesTheArm()
     SimRig rig(1);
     QVERIFY(connectClean(rig));
     MainWindow &w = *rig.window;
-    QVERIFY(toCoordinateTab(rig));
+    QVERIFY(activeOnCoordinateTab(rig));
 
     if (control == "D") {
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
     } else {
         QAbstractButton *button = control == "Y+"  ? w.controlXYZ->upBtn
@@ -167,6 +177,71 @@ void TestArmE2E::jogReachesTheArm()
     QVERIFY2(sent.size() <= 2, QByteArray::number(sent.size()));
     for (const QByteArray &f : sent)
         QCOMPARE(f, frame);
+    QCOMPARE(rig.problems(), QStringList());
+    QCOMPARE(done.x, x * done.steps);
+    QCOMPARE(done.y, y * done.steps);
+    QCOMPARE(done.z, z * done.steps);
+    w.hide();
+}
+
+void TestArmE2E::padJogReachesTheArm_data()
+{
+    QTest::addColumn<int>("axis"); // SDL's
+    QTest::addColumn<double>("deflection");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("z");
+
+    QTest::newRow("left stick right") << int(SDL_CONTROLLER_AXIS_LEFTX) << 1.0 << jog(8, 0, 0) << 8 << 0 << 0;
+    QTest::newRow("left stick half down")
+        << int(SDL_CONTROLLER_AXIS_LEFTY) << -0.5 << jog(0, -3, 0) << 0 << -3 << 0;
+    QTest::newRow("left trigger, just beyond the dead zone")
+        << int(SDL_CONTROLLER_AXIS_TRIGGERLEFT) << 0.2 << jog(0, 0, -1) << 0 << 0 << -1;
+}
+
+// A stick held jogs the arm at the tick's pace; once it is let go, the tick that may have
+// read it just before is all that still sends, and the arm went the steps it was sent.
+void TestArmE2E::padJogReachesTheArm()
+{
+    QFETCH(int, axis);
+    QFETCH(double, deflection);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, z);
+
+    SimRig rig(1);
+    QVERIFY(connectClean(rig));
+    MainWindow &w = *rig.window;
+    QVERIFY(activeOnCoordinateTab(rig));
+    // The window's SDL is running: the pad goes before the window.
+    VirtualPad pad("E2E Pad");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window->toast()->isShow, 10000);
+    // The offscreen platform gave the activation to the notice.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    pad.deflect(SDL_GameControllerAxis(axis), deflection);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.framesWithCommand(cmd::kJog) >= 3, 10000);
+    pad.deflect(SDL_GameControllerAxis(axis), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.jogX() + w.jogY() + w.jogZ(), 0, 10000);
+    // Escape's stop goes out behind whatever the line held; a tick that read the stick
+    // before its release may still send once, and nothing follows.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.framesWithCommand(cmd::kStopStored), 1, 5000);
+    QTest::qWait(300);
+    const QList<QByteArray> sent = rig.sent();
+    const int stopAt = sent.indexOf(frame(cmd::kStopStored));
+    QVERIFY2(sent.mid(stopAt + 1).size() <= 1, qPrintable(QString::number(sent.size() - stopAt - 1)));
+    QCOMPARE(sent.count(expected), sent.size() - 1);
+
+    ArmBoard::Jog done;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 done = rig.sim->jog();
+                                 return done.steps == sent.size() - 1;
+                             }()),
+                             5000);
     QCOMPARE(rig.problems(), QStringList());
     QCOMPARE(done.x, x * done.steps);
     QCOMPARE(done.y, y * done.steps);

@@ -60,6 +60,14 @@ public:
                                [this, target] { return m_listings >= target; });
     }
 
+    // The listings begun so far. Between two holds of the tick, it ran its jog five times
+    // for each listing begun after the first hold, up to the second.
+    int listings()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_listings;
+    }
+
     void openForGood()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,11 +1,13 @@
-// Coordinate jog: the direction pad, the Z buttons, the step buttons, the keyboard, and
-// the tab change that resets the arm.
+// Coordinate jog: the direction pad, the Z buttons, the step buttons, the keyboard, the
+// game pads, and the tab change that resets the arm.
 #include "jogpanel.h"
 
 #include "controllerchannel.h"
 #include "controlorientionview.h"
+#include "gamepad.h"
 #include "keydetect.h"
 #include "textentry.h"
+#include "usernotices.h"
 
 #include <QDateTime>
 #include <QKeyEvent>
@@ -56,6 +58,7 @@ JogPanel::JogPanel(ControllerChannel &channel, Notices &notices, const Widgets &
     connect(ui.zMinus, &QPushButton::released, this, &JogPanel::zMinusReleased);
     connect(ui.tabs, &QTabWidget::currentChanged, this, &JogPanel::modeChanged);
     coordinateTabCurrent = ui.tabs->currentIndex() == 1;
+    startPads();
 }
 
 JogPanel::~JogPanel()
@@ -70,12 +73,24 @@ void JogPanel::retranslate(const QString &lan)
 
 void JogPanel::setJog(int x, int y, int z)
 {
-    jogValues.store(x, y, z);
+    handJog = {x, y, z};
+    publishJog();
+}
+
+// The tick sends one step: a game pad's while it holds one, the keys' and the mouse's
+// otherwise. A stick pushed takes the whole jog rather than adding to the keys on some
+// axes, so the arm never goes a way neither hand asked for; once the stick is back at
+// rest, whatever keys or buttons are still held jog again.
+void JogPanel::publishJog()
+{
+    const jogkeys::JogStep &jog = padJog == jogkeys::JogStep() ? handJog : padJog;
+    jogValues.store(jog.x, jog.y, jog.z);
 }
 
 void JogPanel::stopJog()
 {
     setJog(0, 0, 0);
+    padControl.stop();
 }
 
 void JogPanel::stepChoose()
@@ -88,6 +103,7 @@ void JogPanel::stepChoose()
         button->setEnabled(true);
     clicked->setEnabled(false);
     stepValue = 2 * position + 2;
+    padControl.setChosenStep(stepValue);
 }
 
 void JogPanel::handleControlPressed(int index)
@@ -123,36 +139,35 @@ void JogPanel::handleControl(int index)
 void JogPanel::zPlusPressed()
 {
     zPlusPress = true;
-    const jogkeys::JogStep held = jogValues.load();
-    setJog(held.x, held.y, stepValue);
+    setJog(handJog.x, handJog.y, stepValue);
     sendXYZCmd();
 }
 
 void JogPanel::zMinusPressed()
 {
     zMinusPress = true;
-    const jogkeys::JogStep held = jogValues.load();
-    setJog(held.x, held.y, -stepValue);
+    setJog(handJog.x, handJog.y, -stepValue);
     sendXYZCmd();
 }
 
 void JogPanel::zPlusReleased()
 {
     zPlusPress = false;
-    const jogkeys::JogStep held = jogValues.load();
-    setJog(held.x, held.y, 0);
+    setJog(handJog.x, handJog.y, 0);
 }
 
 void JogPanel::zMinusReleased()
 {
     zMinusPress = false;
-    const jogkeys::JogStep held = jogValues.load();
-    setJog(held.x, held.y, 0);
+    setJog(handJog.x, handJog.y, 0);
 }
 
-// Called on the GUI thread by the pad and the keys.
+// Called on the GUI thread by the pad and the keys for the first frame of their jog. While
+// a game pad jogs, its step goes out at the tick's pace alone: a key adds no frame between.
 void JogPanel::sendXYZCmd()
 {
+    if (!(padJog == jogkeys::JogStep()))
+        return;
     jogValues.sendCurrent([this](const jogkeys::JogStep &jog) { sendJogStep(jog); });
 }
 
@@ -182,6 +197,7 @@ void JogPanel::loadCoordinatePictures()
 void JogPanel::modeChanged(int index)
 {
     coordinateTabCurrent = index == 1;
+    allowPadJog();
     if (index == 1)
         loadCoordinatePictures();
     clearPressedKeys();
@@ -331,4 +347,91 @@ void JogPanel::handleKeyRelease(const QString &key)
         ui.zPlus->setStyleSheet(kZNormalStyle);
     else
         ui.zMinus->setStyleSheet(kZNormalStyle);
+}
+
+// ---- game pads ----
+//
+// The pads belong to the jog. They jog only while the window is active and the coordinate
+// tab is shown; losing either, Escape, B and a closed port end their jog at once, and a
+// stick still held then moves nothing until it has been back at rest. Their buttons act
+// only while the window is active, but for B, which stops from anywhere.
+
+void JogPanel::startPads()
+{
+    connect(&padControl, &PadControl::jogChanged, this, &JogPanel::padJogChanged);
+    connect(&padControl, &PadControl::padConnected, this, &JogPanel::padArrived);
+    connect(&padControl, &PadControl::padDisconnected, this, &JogPanel::padLeft);
+    connect(&padControl, &PadControl::addFrameRequested, this, &JogPanel::padAddFrame);
+    connect(&padControl, &PadControl::stopRequested, this, &JogPanel::padStopWanted);
+    connect(&padControl, &PadControl::stepShiftRequested, this, &JogPanel::shiftStep);
+    connect(&padControl, &PadControl::runToggleRequested, this, &JogPanel::padRunToggle);
+    padControl.setChosenStep(stepValue);
+    pads = std::make_unique<Gamepad>();
+    // Without SDL the window works as before; the pad unit's diagnostic line says why.
+    if (!pads->isAvailable()) {
+        pads.reset();
+        return;
+    }
+    padControl.attach(*pads);
+}
+
+void JogPanel::windowActivationChanged(bool active)
+{
+    windowActive = active;
+    if (!active)
+        clearPressedKeys();
+    allowPadJog();
+}
+
+void JogPanel::allowPadJog()
+{
+    padControl.setJogAllowed(windowActive && coordinateTabCurrent.load());
+}
+
+void JogPanel::stopPadJog()
+{
+    padControl.stop();
+}
+
+void JogPanel::padJogChanged(const jogkeys::JogStep &step)
+{
+    padJog = step;
+    publishJog();
+}
+
+void JogPanel::padAddFrame()
+{
+    if (!windowActive)
+        return;
+    if (coordinateTabCurrent.load())
+        emit padReadFrameWanted();
+    else
+        emit padAddFrameWanted();
+}
+
+void JogPanel::padRunToggle()
+{
+    if (windowActive)
+        emit padRunToggleWanted();
+}
+
+// The shoulder buttons choose the neighbouring step button as a click on it would, so the
+// row shows the step in use; at either end of the row nothing changes.
+void JogPanel::shiftStep(int direction)
+{
+    if (!windowActive)
+        return;
+    const int position = PadJog::shiftStep(stepValue, direction) / 2 - 1;
+    if (position >= 0 && position < ui.steps.size())
+        ui.steps[position]->click();
+}
+
+void JogPanel::padArrived(const QString &name)
+{
+    notices.toastText(QStringLiteral("info"), tr_(QStringLiteral("pad_connected")).replace(QStringLiteral("{}"), name));
+}
+
+void JogPanel::padLeft(const QString &name)
+{
+    notices.toastText(QStringLiteral("info"), tr_(QStringLiteral("pad_disconnected")).replace(QStringLiteral("{}"), name));
 }

@@ -3,26 +3,29 @@
 #include "jogkeys.h"
 #include "jogstate.h"
 #include "keyboardstate.h"
+#include "padcontrol.h"
 #include "panel.h"
 
 #include <QList>
 
 #include <atomic>
+#include <memory>
 
 class ControlOrientionView;
+class Gamepad;
 class KeyDetect;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 
-// The coordinate tab's jog: the direction pad, the Z buttons, the step buttons and the
-// keyboard; and the change of tab, which resets the arm.
+// The coordinate tab's jog: the direction pad, the Z buttons, the step buttons, the
+// keyboard and the game pads; and the change of tab, which resets the arm.
 //
 // Threads: everything runs on the GUI thread but tick(), which the channel's tick runs.
 // The two share jogValues (the step held on each axis, stored and read whole) and
 // coordinateTabCurrent (an atomic); the tick reads nothing else and writes only the jog
-// frame, through the channel.
+// frame, through the channel. The game pads are read on the GUI thread too.
 class JogPanel : public Panel
 {
     Q_OBJECT
@@ -45,6 +48,12 @@ public:
     bool takeKeyRelease(QKeyEvent *event);
     // The window is no longer the active one: no key stays held.
     void clearPressedKeys();
+    // The window became active or stopped being so: the keys are forgotten on leaving,
+    // and the pads jog only while it is active.
+    void windowActivationChanged(bool active);
+    // Escape, a closed port: the pads' jog ends, and a stick still held moves nothing
+    // until it has been back at rest.
+    void stopPadJog();
     // Tick: the step held goes out again.
     void tick();
     void retranslate(const QString &lan);
@@ -75,9 +84,26 @@ signals:
     void keyReleaseSignal(const QString &key);
     // The arm is to go to its rest pose (the pad's centre, a change of tab).
     void resetWanted();
+    // A game pad's buttons, while the window is active (B at any time): A asks for a frame
+    // from the sliders' pose on the first tab, and from the arm's own angles on the
+    // coordinate tab, whose sliders do not show the arm's pose; B stops, as Escape does;
+    // Start starts or stops the online run.
+    void padAddFrameWanted();
+    void padReadFrameWanted();
+    void padStopWanted();
+    void padRunToggleWanted();
 
 private:
     void setJog(int x, int y, int z);
+    void publishJog();
+    void startPads();
+    void padJogChanged(const jogkeys::JogStep &step);
+    void padAddFrame();
+    void padRunToggle();
+    void shiftStep(int direction);
+    void padArrived(const QString &name);
+    void padLeft(const QString &name);
+    void allowPadJog();
     void sendJogStep(const jogkeys::JogStep &jog);
     jogkeys::JogStep mouseJog() const;
     void loadCoordinatePictures();
@@ -89,8 +115,16 @@ private:
     QList<KeyDetect *> pressedKeys;
     // Asked at a jog key's release, to know a repeat the toolkit did not flag.
     KeyDownProbe keyDown = windowSystemKeyDown();
-    // xValue, yValue and zValue: the jog step on each axis, read whole by the tick.
+    // What the keys and the mouse hold, and what the game pads hold (GUI thread).
+    jogkeys::JogStep handJog;
+    jogkeys::JogStep padJog;
+    // xValue, yValue and zValue: the jog step on each axis, read whole by the tick; the
+    // two above combined (see publishJog).
     JogState jogValues;
+    PadControl padControl;
+    // Null where SDL does not start: the window then works without pads.
+    std::unique_ptr<Gamepad> pads;
+    bool windowActive = false;
     bool zPlusPress = false;
     bool zMinusPress = false;
     int xyzPressIndex = 0;
