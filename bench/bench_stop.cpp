@@ -10,22 +10,16 @@
 //                moves_between_worst=<..> moves_after_total=<..> refused=<..>
 // where wire_ms is one six-servo move's own time on the line and refused counts the frames
 // the link gave up on ("erro:" lines).
-#include "armsim.h"
 #include "benchstats.h"
 #include "dialogs.h"
-#include "mainwindow.h"
-#include "pacedline.h"
+#include "pacedwindow.h"
 #include "quietline.h"
-#include "portlist.h"
-#include "seriallink.h"
-#include "windowdriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -78,26 +72,11 @@ int main(int argc, char **argv)
             ++refused;
     });
 
-    QTemporaryDir dir;
-    const QString port = dir.filePath(QStringLiteral("arm"));
-    ArmSim sim;
-    QString error;
-    if (!sim.start(&error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+    PacedWindow bench;
+    if (!bench.start())
         return 1;
-    }
-    PacedLine line(sim.devicePath(), port);
-    if (!line.start(&error)) {
-        std::fprintf(stderr, "line: %s\n", qPrintable(error));
-        return 1;
-    }
-    qputenv("VEXLO_EXTRA_PORTS", port.toLocal8Bit());
-    MainWindow w(std::make_unique<SerialLink>(), availablePortNames);
-    if (!chooseOfferedPort(w, port)
-        || !runUntil([&] { return w.currentServoType() == 1 && w.pendingTasks() == 0; }, 10000)) {
-        std::fprintf(stderr, "the window did not detect the simulated arm\n");
-        return 1;
-    }
+    ArmSim &sim = bench.sim;
+    MainWindow &w = *bench.window;
     waitForQuietLine(sim, 300);
 
     w.lineEdit_time->setText(QString::number(durationMs));
@@ -177,7 +156,7 @@ int main(int argc, char **argv)
                 durationMs, int(latencies.size()), benchstats::median(latencies),
                 latencies.empty() ? -1.0 : *std::max_element(latencies.begin(), latencies.end()),
                 wireMs, betweenWorst, afterTotal, refusedTotal);
-    line.stop();
+    bench.line->stop();
     dialogs::setResponder({});
     diag::setSink({});
     return 0;

@@ -6,5 +6,10 @@ target_link_libraries(bench_online PRIVATE vexlo_ui armsim)
 add_executable(bench_download bench_download.cpp simbench.h)
 target_link_libraries(bench_download PRIVATE vexlo_ui armsim)
 # Escape during an online run to the stop command's arrival, over a 9600-baud line.
-add_executable(bench_stop bench_stop.cpp pacedline.cpp pacedline.h quietline.h)
+add_executable(bench_stop bench_stop.cpp pacedline.cpp pacedline.h pacedwindow.h quietline.h)
 target_link_libraries(bench_stop PRIVATE vexlo_ui armsim)
+# A game pad's stick let go to the last jog frame at the arm, over a 9600-baud line, from
+# one of SDL's virtual pads.
+add_executable(bench_padrelease bench_padrelease.cpp pacedline.cpp pacedline.h pacedwindow.h quietline.h)
+target_link_libraries(bench_padrelease PRIVATE vexlo_ui armsim SDL2::SDL2)
+target_include_directories(bench_padrelease PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
