@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -787,8 +788,11 @@ void TestOnline::escapeStopsWhatTheArmPlays()
     h.link->clearFrames();
     if (running) {
         w.Button_Run->click();
-        QTRY_COMPARE(h.link->framesOf(kMove).size(), 1);
+        // At least one: a loaded machine may let the next 300 ms frame go out before the
+        // test looks again.
+        QTRY_VERIFY(!h.link->framesOf(kMove).isEmpty());
     }
+    const int movesBeforeEscape = h.link->framesOf(kMove).size();
 
     QWidget *target = &w;
     QComboBox *slotBox = w.comboBox_action;
@@ -824,12 +828,17 @@ void TestOnline::escapeStopsWhatTheArmPlays()
     if (!running)
         return;
     if (stops) {
-        // The run ends at once, as after the run button's stop.
+        // The run ends at once, as after the run button's stop: once it is over, no move
+        // follows the stop command on the line.
         expectOneEndBox(h);
-        QCOMPARE(h.link->framesOf(kMove).size(), 1);
+        const QList<QByteArray> frames = h.link->frames();
+        const auto stop = std::find_if(frames.begin(), frames.end(),
+                                       [](const QByteArray &f) { return f.size() > 3 && quint8(f[3]) == kStopStored; });
+        QVERIFY(stop != frames.end());
+        QVERIFY(std::none_of(stop, frames.end(), [](const QByteArray &f) { return f.size() > 3 && quint8(f[3]) == kMove; }));
     } else {
         // The run goes on into its next frame.
-        QTRY_VERIFY(h.link->framesOf(kMove).size() >= 2);
+        QTRY_VERIFY(h.link->framesOf(kMove).size() > movesBeforeEscape);
         QVERIFY(w.isRunningOnline());
     }
 }
