@@ -147,7 +147,6 @@ public slots:
             }
             if (!m_link->takeNextFrame(&frame))
                 break;
-            m_link->m_portPending += frame.size();
             if (m_port->write(frame) != frame.size())
                 break;
             if (rate > 0) {
@@ -420,6 +419,9 @@ bool SerialLink::takeNextFrame(QByteArray *frame)
     *frame = std::move(m_txQueue.front().bytes);
     m_txQueue.pop_front();
     m_txBytes -= frame->size();
+    // Counted as on its way in the same step that takes it from the queue: a wait for the
+    // output to go out never finds the frame in neither place.
+    m_portPending += frame->size();
     return true;
 }
 

@@ -88,6 +88,9 @@ void StoredPanel::downloadAction()
         channel.link().discardInput();
         channel.write(proto::CMD_ACTION_DOWNLOAD,
                       proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos));
+        // The controller has its 100 ms once the frame has left: a link's thread that a
+        // busy machine serves late must not use them up before the frame is on the line.
+        channel.link().waitForWritten();
         if (!channel.sleep(100))
             return;
         const std::optional<QByteArray> ack = channel.readReply();
