@@ -95,10 +95,16 @@ std::optional<QByteArray> ControllerChannel::ask(int command)
 {
     m_link->waitForWritten();
     m_link->discardInput();
-    write(command, {});
-    if (!sleep(50))
+    if (!request(command, {}, 50))
         return std::nullopt;
     return readReply();
+}
+
+bool ControllerChannel::request(int command, const proto::Params &params, int answerMs)
+{
+    write(command, params);
+    m_link->waitForWritten();
+    return sleep(answerMs);
 }
 
 std::optional<QByteArray> ControllerChannel::readReply()

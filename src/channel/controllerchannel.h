@@ -70,6 +70,11 @@ public:
     // bytes left from earlier are dropped, the question goes out, and after 50 ms the
     // answer is read until the line is quiet. Nothing when the worker is stopped meanwhile.
     std::optional<QByteArray> ask(int command);
+    // Worker: writes a request and gives the controller `answerMs` to answer, counted from
+    // when the request has left for the line, not from when it was queued: a link's thread
+    // that a busy machine serves late must not use the controller's time up. False when the
+    // worker was stopped meanwhile.
+    bool request(int command, const proto::Params &params, int answerMs);
     // Worker: what the controller answered, read until the line is quiet; nothing when the
     // worker was stopped meanwhile, so that a task cut short by closing reports nothing.
     std::optional<QByteArray> readReply();

@@ -110,8 +110,7 @@ void DeviationPanel::download_offset()
         values = storedDeviations;
     }
     channel.link().discardInput();
-    channel.write(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values));
-    if (!channel.sleep(500))
+    if (!channel.request(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values), 500))
         return;
     const std::optional<QByteArray> ack = channel.readReply();
     if (ack)

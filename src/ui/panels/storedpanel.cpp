@@ -86,12 +86,8 @@ void StoredPanel::downloadAction()
         const ActionInfo &frame = group.at(index);
         // Only what the controller says after this frame counts as its acknowledgement.
         channel.link().discardInput();
-        channel.write(proto::CMD_ACTION_DOWNLOAD,
-                      proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos));
-        // The controller has its 100 ms once the frame has left: a link's thread that a
-        // busy machine serves late must not use them up before the frame is on the line.
-        channel.link().waitForWritten();
-        if (!channel.sleep(100))
+        if (!channel.request(proto::CMD_ACTION_DOWNLOAD,
+                             proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos), 100))
             return;
         const std::optional<QByteArray> ack = channel.readReply();
         if (!ack)
@@ -144,8 +140,7 @@ void StoredPanel::eraseAll()
 void StoredPanel::deleteAllActionFile()
 {
     channel.link().waitForWritten();
-    channel.write(proto::CMD_FULL_ACTION_ERASE, {});
-    if (!channel.sleep(50))
+    if (!channel.request(proto::CMD_FULL_ACTION_ERASE, {}, 50))
         return;
     const std::optional<QByteArray> reply = channel.readReply();
     if (!reply)
