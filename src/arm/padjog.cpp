@@ -13,6 +13,11 @@ int index(PadAxis axis)
     return static_cast<int>(axis);
 }
 
+double clamped(double deflection)
+{
+    return std::isfinite(deflection) ? std::clamp(deflection, -1.0, 1.0) : 0.0;
+}
+
 } // namespace
 
 int PadJog::axisStep(double deflection, int chosenStep)
@@ -51,15 +56,26 @@ bool PadJog::Pad::atRest(Control control) const
     return true;
 }
 
+void PadJog::Pad::armWhatRests()
+{
+    for (int c = 0; c < ControlCount; ++c)
+        armed[c] = atRest(Control(c));
+}
+
 double PadJog::Pad::live(PadAxis axis) const
 {
     return armed[controlOf(axis)] ? value[index(axis)] : 0.0;
 }
 
-void PadJog::padArrived(int pad)
+void PadJog::padArrived(int pad, const PadDeflections &at)
 {
-    // Nothing is known of its sticks until it reports them.
-    m_pads[pad] = Pad();
+    // The whole pad at once: taken axis by axis, a stick's first axis at rest would arm
+    // the stick before its second axis, pushed, had been seen.
+    Pad state;
+    for (PadAxis axis : kPadAxes)
+        state.value[index(axis)] = clamped(at[index(axis)]);
+    state.armWhatRests();
+    m_pads[pad] = state;
 }
 
 void PadJog::padLeft(int pad)
@@ -72,7 +88,7 @@ void PadJog::padLeft(int pad)
 void PadJog::deflect(int pad, PadAxis axis, double value)
 {
     Pad &state = m_pads[pad];
-    state.value[index(axis)] = std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
+    state.value[index(axis)] = clamped(value);
     const Control control = controlOf(axis);
     if (state.atRest(control))
         state.armed[control] = true;
@@ -83,8 +99,7 @@ void PadJog::deflect(int pad, PadAxis axis, double value)
 void PadJog::stop()
 {
     for (Pad &pad : m_pads)
-        for (int c = 0; c < ControlCount; ++c)
-            pad.armed[c] = pad.atRest(Control(c));
+        pad.armWhatRests();
     m_active = -1;
 }
 

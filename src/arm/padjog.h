@@ -14,6 +14,8 @@ enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
 enum class PadButton { A, B, LeftShoulder, RightShoulder, Start };
 constexpr PadAxis kPadAxes[] = {PadAxis::LeftX,  PadAxis::LeftY,       PadAxis::RightX,
                                 PadAxis::RightY, PadAxis::LeftTrigger, PadAxis::RightTrigger};
+// Where each of a pad's sticks and triggers stands, in the order of kPadAxes.
+using PadDeflections = std::array<double, std::size(kPadAxes)>;
 
 // The jog that the pads hold, from their deflections: the left stick jogs X and Y, the
 // right stick's vertical axis Z, or else the two triggers (right up, left down).
@@ -36,7 +38,9 @@ public:
     // or -1; the ends stay where they are.
     static int shiftStep(int step, int direction);
 
-    void padArrived(int pad);
+    // A pad plugged in with its sticks and triggers standing `at`: what is at rest counts
+    // from now on, what is pushed once it has been back at rest.
+    void padArrived(int pad, const PadDeflections &at);
     void padLeft(int pad);
     void deflect(int pad, PadAxis axis, double value);
     // Forgets every push: nothing jogs until each stick has been back at rest. For a
@@ -54,9 +58,11 @@ private:
     static Control controlOf(PadAxis axis);
 
     struct Pad {
-        std::array<double, std::size(kPadAxes)> value{};
+        PadDeflections value{};
         std::array<bool, ControlCount> armed{};
         bool atRest(Control control) const;
+        // Only what is at rest now may jog once pushed.
+        void armWhatRests();
         // The deflection that counts: 0 until its control has been at rest once.
         double live(PadAxis axis) const;
     };

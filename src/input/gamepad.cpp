@@ -56,6 +56,7 @@ Gamepad::Gamepad(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<PadAxis>("PadAxis");
     qRegisterMetaType<PadButton>("PadButton");
+    qRegisterMetaType<PadDeflections>("PadDeflections");
 
     // The program's own handling of Ctrl+C and termination stays as it is. The window,
     // not SDL, decides whether a pad may jog (SDL has no window to know the focus by).
@@ -132,12 +133,13 @@ void Gamepad::open(int deviceIndex)
     const char *name = SDL_GameControllerName(controller);
     m_pads.insert(pad, controller);
     m_names.insert(pad, QString::fromUtf8(name ? name : ""));
-    emit padArrived(pad, m_names.value(pad));
-    // Where each stick stands now: a stick at rest may send nothing until it is pushed,
-    // and one pushed as the pad arrives must be seen as pushed.
+    // Where each stick stands now, all of them with the arrival: a stick at rest may send
+    // nothing until it is pushed, and one pushed as the pad arrives must be seen as pushed.
+    PadDeflections at{};
     for (PadAxis axis : kPadAxes)
-        emit deflectionChanged(pad, axis,
-                               deflection(axis, SDL_GameControllerGetAxis(controller, sdlAxis(axis))));
+        at[static_cast<int>(axis)] =
+            deflection(axis, SDL_GameControllerGetAxis(controller, sdlAxis(axis)));
+    emit padArrived(pad, m_names.value(pad), at);
 }
 
 void Gamepad::close(int pad)

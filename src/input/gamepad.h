@@ -36,8 +36,8 @@ public:
     QString name(int pad) const { return m_names.value(pad); }
 
 signals:
-    // A pad plugged in (or found at start), then its sticks and triggers as they stand.
-    void padArrived(int pad, const QString &name);
+    // A pad plugged in (or found at start), with its sticks and triggers as they stand.
+    void padArrived(int pad, const QString &name, const PadDeflections &at);
     void padLeft(int pad, const QString &name);
     // A stick's axis (-1 to 1, right and up positive) or a trigger (0 to 1) moved.
     void deflectionChanged(int pad, PadAxis axis, double value);
@@ -60,3 +60,4 @@ private:
 
 Q_DECLARE_METATYPE(PadAxis)
 Q_DECLARE_METATYPE(PadButton)
+Q_DECLARE_METATYPE(PadDeflections)

@@ -36,9 +36,10 @@ void PadControl::stop()
     update();
 }
 
-void PadControl::padArrived(int pad, const QString &name)
+void PadControl::padArrived(int pad, const QString &name, const PadDeflections &at)
 {
-    m_pads.padArrived(pad);
+    m_pads.padArrived(pad, at);
+    update();
     emit padConnected(name);
 }
 

@@ -33,7 +33,7 @@ public:
     void stop();
 
     // The pad unit's events.
-    void padArrived(int pad, const QString &name);
+    void padArrived(int pad, const QString &name, const PadDeflections &at);
     void padLeft(int pad, const QString &name);
     void deflect(int pad, PadAxis axis, double value);
     void press(int pad, PadButton button);

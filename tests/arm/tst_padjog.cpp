@@ -11,12 +11,18 @@ namespace {
 
 using J = jogkeys::JogStep;
 
-// A pad that arrived with every stick and trigger at rest, as the pad unit reports it.
+// A pad that arrived with every stick and trigger at rest.
 void arriveAtRest(PadJog &jog, int pad)
 {
-    jog.padArrived(pad);
-    for (PadAxis axis : kPadAxes)
-        jog.deflect(pad, axis, 0.0);
+    jog.padArrived(pad, PadDeflections{});
+}
+
+// A pad's sticks and triggers with `axis` at `value` and the rest at rest.
+PadDeflections pushed(PadAxis axis, double value)
+{
+    PadDeflections at{};
+    at[static_cast<int>(axis)] = value;
+    return at;
 }
 
 } // namespace
@@ -30,6 +36,8 @@ private slots:
     void stepFromSticks_data();
     void stepFromSticks();
     void stickHeldThroughArrivalDoesNothing();
+    void eachControlHeldThroughArrival_data();
+    void eachControlHeldThroughArrival();
     void stopNeedsTheStickBackAtRest();
     void lastMovedPadJogs();
     void departureStops();
@@ -121,13 +129,8 @@ void TestPadJog::stepFromSticks()
 void TestPadJog::stickHeldThroughArrivalDoesNothing()
 {
     PadJog pads;
-    pads.padArrived(1);
     // The left stick is pushed right as the pad arrives; the rest is at rest.
-    pads.deflect(1, PadAxis::LeftX, 1.0);
-    pads.deflect(1, PadAxis::LeftY, 0.0);
-    pads.deflect(1, PadAxis::RightY, 0.0);
-    pads.deflect(1, PadAxis::LeftTrigger, 0.0);
-    pads.deflect(1, PadAxis::RightTrigger, 0.0);
+    pads.padArrived(1, pushed(PadAxis::LeftX, 1.0));
     QCOMPARE(pads.step(8), J{});
 
     // Swinging round to up without passing the centre is still the same push.
@@ -146,14 +149,49 @@ void TestPadJog::stickHeldThroughArrivalDoesNothing()
     QCOMPARE(pads.step(8), (J{-8, 0, 0}));
 
     // A trigger held through arrival, likewise.
-    pads.padArrived(2);
-    pads.deflect(2, PadAxis::RightTrigger, 1.0);
+    pads.padArrived(2, pushed(PadAxis::RightTrigger, 1.0));
+    pads.deflect(2, PadAxis::RightTrigger, 0.98);
     QCOMPARE(pads.activePad(), 1);
     QCOMPARE(pads.step(8), (J{-8, 0, 0}));
     pads.deflect(2, PadAxis::RightTrigger, 0.0);
     pads.deflect(2, PadAxis::RightTrigger, 1.0);
     QCOMPARE(pads.activePad(), 2);
     QCOMPARE(pads.step(8), (J{0, 0, 8}));
+}
+
+void TestPadJog::eachControlHeldThroughArrival_data()
+{
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<J>("jog");
+
+    QTest::newRow("left stick right") << int(PadAxis::LeftX) << 1.0 << J{8, 0, 0};
+    // A stick's second axis: its first, at rest, must not let the stick jog.
+    QTest::newRow("left stick down") << int(PadAxis::LeftY) << -1.0 << J{0, -8, 0};
+    QTest::newRow("right stick up") << int(PadAxis::RightY) << 1.0 << J{0, 0, 8};
+    QTest::newRow("left trigger, just beyond the dead zone") << int(PadAxis::LeftTrigger) << 0.2
+                                                             << J{0, 0, -1};
+}
+
+// Whatever is held as the pad arrives moves nothing, however it moves on, until it has
+// been back at rest; then its push jogs.
+void TestPadJog::eachControlHeldThroughArrival()
+{
+    QFETCH(int, axis);
+    QFETCH(double, value);
+    QFETCH(J, jog);
+    const PadAxis held = PadAxis(axis);
+
+    PadJog pads;
+    pads.padArrived(1, pushed(held, value));
+    QCOMPARE(pads.step(8), J{});
+    pads.deflect(1, held, value * 0.99);
+    QCOMPARE(pads.step(8), J{});
+    QCOMPARE(pads.activePad(), -1);
+
+    pads.deflect(1, held, 0.0);
+    pads.deflect(1, held, value);
+    QCOMPARE(pads.step(8), jog);
 }
 
 void TestPadJog::stopNeedsTheStickBackAtRest()

@@ -28,7 +28,9 @@ QList<QVariantList> of(const QSignalSpy &spy, int pad)
 void feed(Gamepad &pads, PadJog &jog)
 {
     QObject::connect(&pads, &Gamepad::padArrived, &pads,
-                     [&jog](int pad, const QString &) { jog.padArrived(pad); });
+                     [&jog](int pad, const QString &, const PadDeflections &at) {
+                         jog.padArrived(pad, at);
+                     });
     QObject::connect(&pads, &Gamepad::padLeft, &pads,
                      [&jog](int pad, const QString &) { jog.padLeft(pad); });
     QObject::connect(&pads, &Gamepad::deflectionChanged, &pads,
@@ -46,6 +48,7 @@ private slots:
     void arrivalAndDepartureNameThePad();
     void sticksAndTriggersAreNormalised();
     void buttonsOfTheJog();
+    void stickHeldThroughArrivalDoesNothing_data();
     void stickHeldThroughArrivalDoesNothing();
     void lastMovedPadJogs();
 
@@ -68,7 +71,6 @@ void TestGamepad::arrivalAndDepartureNameThePad()
 {
     QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
     QSignalSpy left(m_pads.get(), &Gamepad::padLeft);
-    QSignalSpy moved(m_pads.get(), &Gamepad::deflectionChanged);
     auto pad = std::make_unique<VirtualPad>("Bench Pad");
 
     QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad->id).size(), 1, kWaitMs);
@@ -76,10 +78,7 @@ void TestGamepad::arrivalAndDepartureNameThePad()
     QVERIFY(m_pads->pads().contains(pad->id));
     QCOMPARE(m_pads->name(pad->id), QStringLiteral("Bench Pad"));
     // Where every stick and trigger stands comes with the arrival: all at rest.
-    const QList<QVariantList> atArrival = of(moved, pad->id);
-    QCOMPARE(atArrival.size(), 6);
-    for (const QVariantList &args : atArrival)
-        QCOMPARE(args.value(2).toDouble(), 0.0);
+    QCOMPARE(of(arrived, pad->id).first().value(2).value<PadDeflections>(), PadDeflections{});
 
     const int id = pad->id;
     pad.reset();
@@ -160,34 +159,60 @@ void TestGamepad::buttonsOfTheJog()
     QCOMPARE(pressed.last().value(1).value<PadButton>(), PadButton::A);
 }
 
+void TestGamepad::stickHeldThroughArrivalDoesNothing_data()
+{
+    QTest::addColumn<int>("axis"); // SDL's
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<PadAxis>("seen");
+    QTest::addColumn<double>("deflection");
+    QTest::addColumn<J>("jog");
+
+    QTest::newRow("left stick right")
+        << int(SDL_CONTROLLER_AXIS_LEFTX) << 32767 << PadAxis::LeftX << 1.0 << J{8, 0, 0};
+    // The stick's second axis: the first, at rest, comes with it and must not let it jog.
+    QTest::newRow("left stick down")
+        << int(SDL_CONTROLLER_AXIS_LEFTY) << 32767 << PadAxis::LeftY << -1.0 << J{0, -8, 0};
+    QTest::newRow("right stick up")
+        << int(SDL_CONTROLLER_AXIS_RIGHTY) << -32768 << PadAxis::RightY << 1.0 << J{0, 0, 8};
+}
+
 void TestGamepad::stickHeldThroughArrivalDoesNothing()
 {
-    PadJog jog;
-    feed(*m_pads, jog);
+    QFETCH(int, axis);
+    QFETCH(int, raw);
+    QFETCH(PadAxis, seen);
+    QFETCH(double, deflection);
+    QFETCH(J, jog);
+    const auto sdl = SDL_GameControllerAxis(axis);
+
+    PadJog pads;
+    feed(*m_pads, pads);
     QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
     QSignalSpy moved(m_pads.get(), &Gamepad::deflectionChanged);
 
-    // Pushed right before the pad unit has seen the pad at all.
+    // Pushed before the pad unit has seen the pad at all.
     VirtualPad pad("Held Pad");
-    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pad.axis(sdl, Sint16(raw));
     QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad.id).size(), 1, kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(of(moved, pad.id).size(), 6, kWaitMs);
-    // The pad unit reports the stick as pushed, and the jog still moves nothing.
-    QCOMPARE(of(moved, pad.id).first().value(1).value<PadAxis>(), PadAxis::LeftX);
-    QCOMPARE(of(moved, pad.id).first().value(2).toDouble(), 1.0);
-    QCOMPARE(jog.step(8), J{});
+    // The pad unit reports the stick as pushed with the arrival, and the jog moves nothing,
+    // nor on anything the pad reports after it.
+    QCOMPARE(of(arrived, pad.id).first().value(2).value<PadDeflections>()[int(seen)], deflection);
+    QCOMPARE(pads.step(8), J{});
+    pad.axis(sdl, Sint16(raw * 0.99));
+    QTRY_VERIFY_WITH_TIMEOUT(!of(moved, pad.id).isEmpty(), kWaitMs);
+    QCOMPARE(pads.step(8), J{});
 
     // Back at rest once, then pushed again: now it jogs.
     moved.clear();
-    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pad.axis(sdl, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!of(moved, pad.id).isEmpty(), kWaitMs);
-    QCOMPARE(jog.step(8), J{});
-    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
-    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), (J{8, 0, 0}), kWaitMs);
+    QCOMPARE(pads.step(8), J{});
+    pad.axis(sdl, Sint16(raw));
+    QTRY_COMPARE_WITH_TIMEOUT(pads.step(8), jog, kWaitMs);
 
     // Pulled out while pushed: the jog stops.
     pad.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(jog.step(8), J{}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pads.step(8), J{}, kWaitMs);
 }
 
 void TestGamepad::lastMovedPadJogs()

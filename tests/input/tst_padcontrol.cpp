@@ -11,9 +11,7 @@ using J = jogkeys::JogStep;
 
 void arriveAtRest(PadControl &control, int pad, const QString &name)
 {
-    control.padArrived(pad, name);
-    for (PadAxis axis : kPadAxes)
-        control.deflect(pad, axis, 0.0);
+    control.padArrived(pad, name, PadDeflections{});
 }
 
 } // namespace
@@ -134,7 +132,7 @@ void TestPadControl::arrivalAndDepartureAreNoticed()
     PadControl control;
     QSignalSpy connected(&control, &PadControl::padConnected);
     QSignalSpy disconnected(&control, &PadControl::padDisconnected);
-    control.padArrived(3, QStringLiteral("Wireless Pad"));
+    control.padArrived(3, QStringLiteral("Wireless Pad"), PadDeflections{});
     control.padLeft(3, QStringLiteral("Wireless Pad"));
     QCOMPARE(connected.size(), 1);
     QCOMPARE(connected.first().value(0).toString(), QStringLiteral("Wireless Pad"));

@@ -199,9 +199,7 @@ void TestPadWindow::everyStopEndsTheJog()
         r.pad->unplug();
         QVERIFY(r.noticed(noticeOf("pad_disconnected", QStringLiteral("Test Pad"))));
     } else if (how == "window") {
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(makeActive(other));
     } else if (how == "tab") {
         r.w.tabWidget->setCurrentIndex(0);
     } else if (how == "port") {
@@ -246,13 +244,6 @@ void TestPadWindow::everyStopEndsTheJog()
 // A pad that arrives with its stick pushed (lying on it) moves nothing.
 void TestPadWindow::stickHeldThroughArrivalDoesNothing()
 {
-#ifdef Q_OS_WIN
-    // Under Wine the window has once read this pad at rest on arrival and then jogged on
-    // the push that followed: whether SDL's Windows build reports a pad's first stick
-    // positions as motion after its arrival is not settled yet, so this case does not
-    // vouch for Windows.
-    QSKIP("a stick's position at arrival is not yet known to come with the arrival on Windows");
-#endif
     PadRig r;
     QVERIFY(r.a.readyToJog());
     // Pushed before the window has read the pad at all.
@@ -356,9 +347,7 @@ void TestPadWindow::onlyBWhileTheJogIsNotAllowed()
     QVERIFY(r.readyOnFirstTab());
     QWidget other;
     if (where == "window") {
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(makeActive(other));
         r.a.h.link->clearFrames();
         r.pad->click(SDL_CONTROLLER_BUTTON_A);
         r.pad->click(SDL_CONTROLLER_BUTTON_START);
