@@ -64,8 +64,12 @@ int main(int argc, char **argv)
     // SDL's joystick layer is the window's: the pad is plugged in after it, and goes first.
     auto pad = std::make_unique<VirtualPad>("Bench Pad");
     // The pad jogs only in the active window, on the coordinate tab; the offscreen platform
-    // hands the activation to the notice of the pad's arrival, so it is taken back after.
-    const bool noticed = runUntil([&] { return w->toast()->isShow; }, 10000);
+    // hands the activation to the notice of the pad's arrival, so it is taken back after
+    // that activation has been delivered.
+    const bool noticed = runUntil(
+        [&] { return w->toast()->isShow && w->toast()->tipLabel->text().contains("Bench Pad"); },
+        10000);
+    QCoreApplication::processEvents();
     w->activateWindow();
     if (!noticed || !runUntil([&] { return w->isActiveWindow(); }, 10000)) {
         std::fprintf(stderr, "the pad was not noticed, or the window did not become active\n");

@@ -1,10 +1,12 @@
 // The arm controls of the window on its own serial path, against the simulated controller
 // on a pseudo-terminal: each control's frame reaches the controller's log byte for byte and
 // moves the simulated arm.
+#include "activewindow.h"
 #include "armframes.h"
 #include "controlorientionview.h"
 #include "controlbutton.h"
 #include "devslider.h"
+#include "notices.h"
 #include "recorder.h"
 #include "simrig.h"
 #include "toasttip.h"
@@ -43,10 +45,7 @@ bool toCoordinateTab(SimRig &rig)
 // is cleared from the log.
 bool activeOnCoordinateTab(SimRig &rig)
 {
-    MainWindow &w = *rig.window;
-    w.show();
-    w.activateWindow();
-    return QTest::qWaitForWindowActive(&w) && toCoordinateTab(rig);
+    return makeActive(*rig.window) && toCoordinateTab(rig);
 }
 
 } // namespace
@@ -215,12 +214,13 @@ void TestArmE2E::padJogReachesTheArm()
     QVERIFY(connectClean(rig));
     MainWindow &w = *rig.window;
     QVERIFY(activeOnCoordinateTab(rig));
-    // The window's SDL is running: the pad goes before the window.
+    // The window's SDL is running: the pad goes before the window. It is pushed only once
+    // the window has seen it at rest (a pad held through its arrival moves nothing).
     VirtualPad pad("E2E Pad");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.window->toast()->isShow, 10000);
+    const QString arrived = shown::en("pad_connected").replace(QStringLiteral("{}"), QStringLiteral("E2E Pad"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.toast()->isShow && shown::toastText(w) == arrived, 10000);
     // The offscreen platform gave the activation to the notice.
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(makeActive(w));
 
     pad.deflect(SDL_GameControllerAxis(axis), deflection);
     QTRY_VERIFY_WITH_TIMEOUT(rig.framesWithCommand(cmd::kJog) >= 3, 10000);

@@ -2,6 +2,7 @@
 
 // A window over the recording link whose tick can be counted and held still, and the
 // frames of the arm controls written out byte by byte.
+#include "activewindow.h"
 #include "armframes.h"
 #include "windowharness.h"
 
@@ -104,12 +105,7 @@ struct ArmWindow {
     ~ArmWindow() { gate.openForGood(); }
 
     // Shown and active, so focus and key events behave as on a desktop.
-    bool showActive()
-    {
-        w.show();
-        w.activateWindow();
-        return QTest::qWaitForWindowActive(&w);
-    }
+    bool showActive() { return makeActive(w); }
 
     // Shown, connected, on the coordinate tab with the step of `mm` chosen, and nothing
     // recorded yet.

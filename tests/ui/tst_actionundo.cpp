@@ -1,6 +1,7 @@
 // Undo and redo of the frame list in the window, through the keys a user presses: each
 // edit taken back and made again, a long random run of edits taken back whole and made
 // again whole, the refusal during an online run, and text entries keeping their keys.
+#include "activewindow.h"
 #include "armframes.h"
 #include "editorsupport.h"
 
@@ -49,9 +50,7 @@ struct Seen {
 
 bool showWindow(MainWindow &w)
 {
-    w.show();
-    w.activateWindow();
-    return QTest::qWaitForWindowActive(&w);
+    return makeActive(w);
 }
 
 // Types `text` into the duration cell of `row` through the table's own editor and commits

@@ -385,9 +385,7 @@ void TestKeyJog::leavingForgetsTheKeys()
         w.tabWidget->setCurrentIndex(0);
         QCOMPARE(a.frames(), QList<QByteArray>{reset()});
     } else {
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(makeActive(other));
         QTRY_COMPARE(w.keyRecordCount(), 0);
     }
     QCOMPARE(w.keyRecordCount(), 0);
