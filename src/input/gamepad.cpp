@@ -98,14 +98,15 @@ void Gamepad::poll()
         case SDL_CONTROLLERDEVICEREMOVED:
             close(event.cdevice.which);
             break;
+        // Until a pad is announced its state is read whole at the announcement.
         case SDL_CONTROLLERAXISMOTION:
-            if (m_pads.contains(event.caxis.which))
+            if (announced(event.caxis.which))
                 if (const std::optional<PadAxis> axis = padAxis(event.caxis.axis))
                     emit deflectionChanged(event.caxis.which, *axis,
                                            deflection(*axis, event.caxis.value));
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (m_pads.contains(event.cbutton.which))
+            if (announced(event.cbutton.which))
                 if (const std::optional<PadButton> button = padButton(event.cbutton.button))
                     emit buttonPressed(event.cbutton.which, *button);
             break;
@@ -113,6 +114,16 @@ void Gamepad::poll()
             break;
         }
     }
+    announceSettled();
+}
+
+QList<int> Gamepad::pads() const
+{
+    QList<int> announcedPads;
+    for (auto it = m_pads.cbegin(); it != m_pads.cend(); ++it)
+        if (announced(it.key()))
+            announcedPads << it.key();
+    return announcedPads;
 }
 
 void Gamepad::open(int deviceIndex)
@@ -126,20 +137,34 @@ void Gamepad::open(int deviceIndex)
     }
     const int pad = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     if (m_pads.contains(pad)) {
-        // Announced twice (at start SDL may): the pad is open already.
+        // Added twice (at start SDL may): the pad is open already.
         SDL_GameControllerClose(controller);
         return;
     }
     const char *name = SDL_GameControllerName(controller);
     m_pads.insert(pad, controller);
     m_names.insert(pad, QString::fromUtf8(name ? name : ""));
-    // Where each stick stands now, all of them with the arrival: a stick at rest may send
-    // nothing until it is pushed, and one pushed as the pad arrives must be seen as pushed.
-    PadDeflections at{};
-    for (PadAxis axis : kPadAxes)
-        at[static_cast<int>(axis)] =
-            deflection(axis, SDL_GameControllerGetAxis(controller, sdlAxis(axis)));
-    emit padArrived(pad, m_names.value(pad), at);
+    m_settling[pad].start();
+}
+
+void Gamepad::announceSettled()
+{
+    QList<int> settled;
+    for (auto it = m_settling.cbegin(); it != m_settling.cend(); ++it)
+        if (it->hasExpired(m_settleMs))
+            settled << it.key();
+    for (int pad : qAsConst(settled)) {
+        m_settling.remove(pad);
+        // Where each stick stands now, all of them with the arrival: a stick at rest may
+        // send nothing until it is pushed, and one pushed as the pad arrives must be seen
+        // as pushed.
+        SDL_GameController *controller = m_pads.value(pad);
+        PadDeflections at{};
+        for (PadAxis axis : kPadAxes)
+            at[static_cast<int>(axis)] =
+                deflection(axis, SDL_GameControllerGetAxis(controller, sdlAxis(axis)));
+        emit padArrived(pad, m_names.value(pad), at);
+    }
 }
 
 void Gamepad::close(int pad)
@@ -148,5 +173,8 @@ void Gamepad::close(int pad)
     if (!controller)
         return;
     SDL_GameControllerClose(controller);
-    emit padLeft(pad, m_names.take(pad));
+    const QString name = m_names.take(pad);
+    // A pad pulled out before it was announced comes and goes unnoticed.
+    if (m_settling.remove(pad) == 0)
+        emit padLeft(pad, name);
 }

@@ -2,6 +2,7 @@
 
 #include "padjog.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaType>
 #include <QObject>
@@ -24,6 +25,12 @@ public:
     // SDL is asked for news this often: a stick let go reaches the jog well within one
     // 50 ms tick.
     static constexpr int kPollMs = 10;
+    // A pad is announced this long (unless set otherwise) after it was opened, with its sticks and triggers as
+    // they stand then. Several of SDL's drivers (the ones reading a pad's own reports)
+    // know nothing of the sticks when the pad is opened, and SDL sends no motion for the
+    // first position they learn: read at once, a stick held through the arrival would read
+    // as at rest and jog at its next twitch.
+    static constexpr int kSettleMs = 100;
 
     explicit Gamepad(QObject *parent = nullptr);
     ~Gamepad() override;
@@ -31,12 +38,16 @@ public:
     // Whether pads can be read here; false when SDL's game-controller subsystem would not
     // start (why is in the diagnostic lines).
     bool isAvailable() const { return m_available; }
-    // The pads plugged in now.
-    QList<int> pads() const { return m_pads.keys(); }
+    // How long a pad is given to report its sticks before it is announced.
+    void setSettleTime(int ms) { m_settleMs = ms; }
+
+    // The pads plugged in and announced.
+    QList<int> pads() const;
     QString name(int pad) const { return m_names.value(pad); }
 
 signals:
-    // A pad plugged in (or found at start), with its sticks and triggers as they stand.
+    // A pad plugged in (or found at start), the settle time after it was opened, with its
+    // sticks and triggers as they stand then.
     void padArrived(int pad, const QString &name, const PadDeflections &at);
     void padLeft(int pad, const QString &name);
     // A stick's axis (-1 to 1, right and up positive) or a trigger (0 to 1) moved.
@@ -47,6 +58,9 @@ private:
     void poll();
     void open(int deviceIndex);
     void close(int pad);
+    // Announces the pads opened at least the settle time ago.
+    void announceSettled();
+    bool announced(int pad) const { return m_pads.contains(pad) && !m_settling.contains(pad); }
 
     // SDL's events are read on the thread that started its subsystem, the GUI thread here,
     // from a timer of this object: SDL's queue is not meant to be pumped from two threads,
@@ -55,6 +69,9 @@ private:
     QTimer m_poll;
     QHash<int, _SDL_GameController *> m_pads;
     QHash<int, QString> m_names;
+    // The pads opened but not yet announced, with when they were opened.
+    QHash<int, QElapsedTimer> m_settling;
+    int m_settleMs = kSettleMs;
     bool m_available = false;
 };
 

@@ -50,6 +50,8 @@ private slots:
     void buttonsOfTheJog();
     void stickHeldThroughArrivalDoesNothing_data();
     void stickHeldThroughArrivalDoesNothing();
+    void stickLearnedAfterOpeningIsHeldThroughArrival();
+    void pulledOutBeforeAnnouncedGoesUnnoticed();
     void lastMovedPadJogs();
 
 private:
@@ -213,6 +215,53 @@ void TestGamepad::stickHeldThroughArrivalDoesNothing()
     // Pulled out while pushed: the jog stops.
     pad.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(pads.step(8), J{}, kWaitMs);
+}
+
+// Several of SDL's drivers learn a pad's sticks from its own reports, after the pad has
+// been opened, and SDL sends no motion for that first position: a stick pushed then is
+// still one held through the arrival. The pad here is pushed between its opening and its
+// announcement, which is held back long enough for the test to be sure of it.
+void TestGamepad::stickLearnedAfterOpeningIsHeldThroughArrival()
+{
+    m_pads->setSettleTime(2000);
+    PadJog pads;
+    feed(*m_pads, pads);
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+
+    VirtualPad pad("Late Pad");
+    QTRY_VERIFY_WITH_TIMEOUT(SDL_GameControllerFromInstanceID(pad.id) != nullptr, kWaitMs);
+    QVERIFY(of(arrived, pad.id).isEmpty());
+    QVERIFY(!m_pads->pads().contains(pad.id));
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, pad.id).size(), 1, kWaitMs);
+    QCOMPARE(of(arrived, pad.id).first().value(2).value<PadDeflections>()[int(PadAxis::LeftY)], -1.0);
+    QVERIFY(m_pads->pads().contains(pad.id));
+    QCOMPARE(pads.step(8), J{});
+
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    QTRY_COMPARE_WITH_TIMEOUT(pads.step(8), (J{0, -8, 0}), kWaitMs);
+}
+
+// A pad that comes and goes before it was announced is neither welcomed nor seen off.
+void TestGamepad::pulledOutBeforeAnnouncedGoesUnnoticed()
+{
+    m_pads->setSettleTime(2000);
+    QSignalSpy arrived(m_pads.get(), &Gamepad::padArrived);
+    QSignalSpy left(m_pads.get(), &Gamepad::padLeft);
+    auto brief = std::make_unique<VirtualPad>("Brief Pad");
+    const int id = brief->id;
+    QTRY_VERIFY_WITH_TIMEOUT(SDL_GameControllerFromInstanceID(id) != nullptr, kWaitMs);
+    brief.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(SDL_GameControllerFromInstanceID(id) == nullptr, kWaitMs);
+
+    // A pad plugged in after it is announced as usual, and the brief one never is.
+    m_pads->setSettleTime(Gamepad::kSettleMs);
+    VirtualPad next("Next Pad");
+    QTRY_COMPARE_WITH_TIMEOUT(of(arrived, next.id).size(), 1, kWaitMs);
+    QCOMPARE(of(arrived, id).size(), 0);
+    QCOMPARE(of(left, id).size(), 0);
 }
 
 void TestGamepad::lastMovedPadJogs()
