@@ -25,11 +25,11 @@ public:
     // SDL is asked for news this often: a stick let go reaches the jog well within one
     // 50 ms tick.
     static constexpr int kPollMs = 10;
-    // A pad is announced this long (unless set otherwise) after it was opened, with its sticks and triggers as
-    // they stand then. Several of SDL's drivers (the ones reading a pad's own reports)
-    // know nothing of the sticks when the pad is opened, and SDL sends no motion for the
-    // first position they learn: read at once, a stick held through the arrival would read
-    // as at rest and jog at its next twitch.
+    // A pad is announced this long after it was opened (unless set otherwise), with its
+    // sticks and triggers as they stand then. Several of SDL's drivers (the ones reading a
+    // pad's own reports) know nothing of the sticks when the pad is opened, and SDL sends
+    // no motion for the first position they learn: read at once, a stick held through the
+    // arrival would read as at rest and jog at its next twitch.
     static constexpr int kSettleMs = 100;
 
     explicit Gamepad(QObject *parent = nullptr);
