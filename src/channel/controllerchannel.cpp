@@ -91,24 +91,14 @@ bool ControllerChannel::isOpen() const
     return m_link->isOpen();
 }
 
-std::optional<QByteArray> ControllerChannel::ask(int command)
+std::optional<QByteArray> ControllerChannel::ask(int command, const proto::Params &params, int answerMs)
 {
     m_link->waitForWritten();
     m_link->discardInput();
-    if (!request(command, {}, 50))
-        return std::nullopt;
-    return readReply();
-}
-
-bool ControllerChannel::request(int command, const proto::Params &params, int answerMs)
-{
     write(command, params);
     m_link->waitForWritten();
-    return sleep(answerMs);
-}
-
-std::optional<QByteArray> ControllerChannel::readReply()
-{
+    if (!sleep(answerMs))
+        return std::nullopt;
     QByteArray reply = m_link->readUntilQuiet();
     if (!m_worker->isRunning())
         return std::nullopt;

@@ -26,7 +26,7 @@
 // - Tasks run on the worker, one at a time, so a task owns the line until it returns and a
 //   reply is never taken for another task's. The tick's handler runs on the tick's thread.
 //   Both tables are filled before start() and never changed after: they need no lock.
-// - ask(), readReply(), sleep() and sleepUntil() are the worker's alone.
+// - ask(), sleep() and sleepUntil() are the worker's alone.
 // - write(), isOpen(), link(), the port's choice, the servo type and the run flag are safe
 //   from any thread: the link serialises its writes, the choice is kept under its own lock,
 //   the others are atomics.
@@ -66,18 +66,14 @@ public:
     void write(int command, const proto::Params &params);
     bool isOpen() const;
 
-    // Worker: a read of the controller's state. Once everything queued before is out,
-    // bytes left from earlier are dropped, the question goes out, and after 50 ms the
-    // answer is read until the line is quiet. Nothing when the worker is stopped meanwhile.
-    std::optional<QByteArray> ask(int command);
-    // Worker: writes a request and gives the controller `answerMs` to answer, counted from
-    // when the request has left for the line, not from when it was queued: a link's thread
-    // that a busy machine serves late must not use the controller's time up. False when the
-    // worker was stopped meanwhile.
-    bool request(int command, const proto::Params &params, int answerMs);
-    // Worker: what the controller answered, read until the line is quiet; nothing when the
-    // worker was stopped meanwhile, so that a task cut short by closing reports nothing.
-    std::optional<QByteArray> readReply();
+    // Worker: a request and the controller's answer to it. Once everything queued before
+    // is out, bytes left from earlier are dropped (they answer nothing asked now), the
+    // request goes out, and the controller has `answerMs` from when it has left for the
+    // line, not from when it was queued: a link's thread that a busy machine serves late
+    // must not use the controller's time up. Then the answer is read until the line is
+    // quiet. Nothing when the worker is stopped meanwhile, so that a task cut short by
+    // closing reports nothing.
+    std::optional<QByteArray> ask(int command, const proto::Params &params = {}, int answerMs = 50);
     // Worker: false when the worker was stopped meanwhile.
     bool sleep(int ms);
     // Worker: also ended as soon as `cut` holds (see wake()).

@@ -31,6 +31,7 @@ private slots:
     void runAndStopWriteAtOnce();
     void eraseLooksForItsAcknowledgement_data();
     void eraseLooksForItsAcknowledgement();
+    void eraseCountsOnlyWhatFollowsIt();
 };
 
 namespace {
@@ -375,6 +376,23 @@ void TestStored::eraseLooksForItsAcknowledgement()
     QTRY_VERIFY_WITH_TIMEOUT(w.toast()->isShow, 5000);
     QCOMPARE(toastKind(w), ok ? QStringLiteral("success") : QStringLiteral("error"));
     QCOMPARE(toastText(w), ok ? en("delete_all_file_success") : en("delete_file_fail"));
+    QCOMPARE(h.link->frames(), QList<QByteArray>{QByteArray::fromHex("55550208")});
+}
+
+// An erase that was answered too late leaves its acknowledgement in the input; the next
+// erase must not take it for its own, or an erase the controller never made looks done.
+void TestStored::eraseCountsOnlyWhatFollowsIt()
+{
+    WindowHarness h;
+    MainWindow &w = *h.window;
+    h.connectWithServoType(1);
+    h.link->setReplier([](const QByteArray &) { return QByteArray(); });
+    h.link->inject(QByteArray::fromHex("55550208"));
+
+    w.Button_AllDelect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.toast()->isShow, 5000);
+    QCOMPARE(toastKind(w), QStringLiteral("error"));
+    QCOMPARE(toastText(w), en("delete_file_fail"));
     QCOMPARE(h.link->frames(), QList<QByteArray>{QByteArray::fromHex("55550208")});
 }
 

@@ -100,8 +100,8 @@ void DeviationPanel::handleReadDev()
     diag::line(QLatin1Char('[') + shown.join(QLatin1String(", ")) + QLatin1Char(']'));
 }
 
-// Worker, task "CMD_8". Input left over from an earlier exchange is dropped first, so that
-// only the controller's answer to this store counts as its acknowledgement.
+// Worker, task "CMD_8". Input left over from an earlier exchange is dropped first (ask()
+// does), so that only the controller's answer to this store counts as its acknowledgement.
 void DeviationPanel::download_offset()
 {
     proto::SixValues values;
@@ -109,10 +109,7 @@ void DeviationPanel::download_offset()
         std::lock_guard<std::mutex> lock(deviationMutex);
         values = storedDeviations;
     }
-    channel.link().discardInput();
-    if (!channel.request(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values), 500))
-        return;
-    const std::optional<QByteArray> ack = channel.readReply();
+    const std::optional<QByteArray> ack = channel.ask(proto::CMD_DOWNLOAD_DEV, proto::deviationStore(values), 500);
     if (ack)
         emit download_offset_signal(!ack->isEmpty());
 }

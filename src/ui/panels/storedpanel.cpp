@@ -85,11 +85,8 @@ void StoredPanel::downloadAction()
     for (int index = 0; index < count; ++index) {
         const ActionInfo &frame = group.at(index);
         // Only what the controller says after this frame counts as its acknowledgement.
-        channel.link().discardInput();
-        if (!channel.request(proto::CMD_ACTION_DOWNLOAD,
-                             proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos), 100))
-            return;
-        const std::optional<QByteArray> ack = channel.readReply();
+        const std::optional<QByteArray> ack = channel.ask(
+            proto::CMD_ACTION_DOWNLOAD, proto::downloadFrame(slot, count, index, frame.duration, frame.servoPos), 100);
         if (!ack)
             return;
         if (ack->isEmpty()) {
@@ -136,13 +133,11 @@ void StoredPanel::eraseAll()
     channel.put(ControllerChannel::ERASE_ALL);
 }
 
-// Worker, task "CMD_6".
+// Worker, task "CMD_6". An acknowledgement left in the input by an earlier erase that
+// answered late is dropped first (ask() does): it does not answer this one.
 void StoredPanel::deleteAllActionFile()
 {
-    channel.link().waitForWritten();
-    if (!channel.request(proto::CMD_FULL_ACTION_ERASE, {}, 50))
-        return;
-    const std::optional<QByteArray> reply = channel.readReply();
+    const std::optional<QByteArray> reply = channel.ask(proto::CMD_FULL_ACTION_ERASE);
     if (!reply)
         return;
     if (proto::hasEraseAck(*reply))
