@@ -38,8 +38,8 @@ void PadControl::stop()
 
 void PadControl::padArrived(int pad, const QString &name, const PadDeflections &at)
 {
+    // A pad that has just arrived jogs nothing yet: the step stays as it was.
     m_pads.padArrived(pad, at);
-    update();
     emit padConnected(name);
 }
 

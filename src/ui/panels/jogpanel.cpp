@@ -109,16 +109,8 @@ void JogPanel::stepChoose()
 void JogPanel::handleControlPressed(int index)
 {
     xyzPressIndex = index;
-    int x = 0;
-    int y = 0;
-    switch (index) {
-    case 1: y = stepValue; break;
-    case 2: y = -stepValue; break;
-    case 3: x = -stepValue; break;
-    case 4: x = stepValue; break;
-    default: break;
-    }
-    setJog(x, y, 0);
+    const jogkeys::JogStep jog = mouseJog();
+    setJog(jog.x, jog.y, 0);
     sendXYZCmd();
 }
 
@@ -428,10 +420,15 @@ void JogPanel::shiftStep(int direction)
 
 void JogPanel::padArrived(const QString &name)
 {
-    notices.toastText(QStringLiteral("info"), tr_(QStringLiteral("pad_connected")).replace(QStringLiteral("{}"), name));
+    padNotice(QStringLiteral("pad_connected"), name);
 }
 
 void JogPanel::padLeft(const QString &name)
 {
-    notices.toastText(QStringLiteral("info"), tr_(QStringLiteral("pad_disconnected")).replace(QStringLiteral("{}"), name));
+    padNotice(QStringLiteral("pad_disconnected"), name);
+}
+
+void JogPanel::padNotice(const QString &key, const QString &name)
+{
+    notices.toastText(QStringLiteral("info"), tr_(key).replace(QStringLiteral("{}"), name));
 }

@@ -103,6 +103,8 @@ private:
     void shiftStep(int direction);
     void padArrived(const QString &name);
     void padLeft(const QString &name);
+    // An info notice with the text of `key`, the pad's name in its place.
+    void padNotice(const QString &key, const QString &name);
     void allowPadJog();
     void sendJogStep(const jogkeys::JogStep &jog);
     jogkeys::JogStep mouseJog() const;
