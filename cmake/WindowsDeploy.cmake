@@ -66,6 +66,9 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN vexlo.exe)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit setup program for a 64-bit program: NSIS's default stub is 32-bit, which a
+# 64-bit-only Windows (or Wine prefix) cannot start.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/packaging/windows-notice.txt)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows-notice.txt DESTINATION . RENAME NOTICE.txt)
 set(CPACK_GENERATOR ZIP NSIS)
