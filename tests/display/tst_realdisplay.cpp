@@ -616,16 +616,21 @@ void RealDisplayTest::twoKeysHeldJogTogether()
     QVERIFY2(waitUntil([&] { return nowUs() >= jogs().last().us + 250 * 1000; }, 3000),
              "the jog goes on after both keys are let go");
 
+    // The arm stamps a frame when it reads it, and frames read at one go share a stamp: a
+    // busy machine lets a tick's frame of D alone and the press's frame of both reach it
+    // together. What came before both keys is told by its place on the line, not its time.
     int together = 0;
+    bool bothSent = false;
     for (const Desktop::Frame &f : jogs()) {
-        if (f.us < both)
+        bothSent = bothSent || f.bytes == armframes::jog(8, 0, 8);
+        if (!bothSent)
             QCOMPARE(f.bytes.toHex(' '), armframes::jog(8, 0, 0).toHex(' '));
         else if (f.us <= qReleased)
             QCOMPARE(f.bytes.toHex(' '), armframes::jog(8, 0, 8).toHex(' '));
         else if (f.us <= dReleased)
             QVERIFY2(f.bytes == armframes::jog(8, 0, 8) || f.bytes == armframes::jog(8, 0, 0),
                      f.bytes.toHex(' ').constData());
-        together += f.us >= both && f.us <= qReleased ? 1 : 0;
+        together += bothSent && f.us <= qReleased ? 1 : 0;
     }
     // The tick kept the jog going while both were held.
     QVERIFY2(together >= 10, qPrintable(QStringLiteral("%1 frames while both were held").arg(together)));
