@@ -13,3 +13,6 @@ target_link_libraries(bench_stop PRIVATE vexlo_ui armsim)
 add_executable(bench_padrelease bench_padrelease.cpp pacedline.cpp pacedline.h pacedwindow.h quietline.h)
 target_link_libraries(bench_padrelease PRIVATE vexlo_ui armsim SDL2::SDL2)
 target_include_directories(bench_padrelease PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+# Yes to the close question during a detection on a silent line, to the window destroyed.
+add_executable(bench_close bench_close.cpp benchstats.h windowdriver.h)
+target_link_libraries(bench_close PRIVATE vexlo_ui armsim)
