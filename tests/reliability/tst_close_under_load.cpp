@@ -1,9 +1,12 @@
 // Closing the window (answering Yes) whatever the worker is doing and whatever the line
 // does: the event loop returns its code and the window, its worker, its tick and its link
-// are gone at once, without waiting for the rest of the task.
+// are gone without waiting for the rest of the task. How long closing takes on a quiet
+// machine is bench_close's figure (scripts/bench).
 #include "probes.h"
+#include "seriallink.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +21,15 @@ namespace {
 enum Load { ReadAngles, ReadDeviations, Erase, Download, OnlineRun, Detection };
 enum Line { Silent, Slow, Flooding, Vanished };
 
-constexpr int kMaxCloseMs = 200;
+// Closing must not wait for the rest of the task. The shortest rest that a row cuts short
+// is about 1.9 s (a silent board's detection tries for 2 s, a slow line's backlog takes
+// 2 s to go out); a download, a flood and an online-run frame last longer. A closing that
+// waited for that rest can only take longer still, however busy the machine. One that
+// does not wait took at most 889 ms in 300 closings beside stress-ng --cpu 2 and other
+// builds, the slow ones waiting for the machine (a processor, the system's release of
+// the port), never for the task. (Where a task ends by itself within about 100 ms, as a
+// read on a silent line does, only a hang fails.)
+constexpr int kMaxCloseMs = 1500;
 // The backlog of a slow line: about two seconds of whole-frame moves at 9600 baud.
 constexpr int kBacklogFrames = 80;
 
@@ -72,12 +83,12 @@ private slots:
 void TestCloseUnderLoad::initTestCase()
 {
     simrig::loadOnce();
-    // Closing is held to a time that stands for "at once", and it ends the worker, the tick
-    // and the link's thread, each of which must be given a processor before it can end.
-    // Beside parallel builds those waits alone outgrew the bound (582 ms was seen against
-    // 200). Above that load in priority the threads are served as soon as they wake, so
-    // what is measured is the program's own work and waits, not the machine's queue.
-    // Threads made from here on (every window's) share the priority.
+    // Closing ends the worker, the tick and the link's thread, and each must be given a
+    // processor before it can end: beside a busy machine's other work the link's thread
+    // was seen to wait 477 ms for one. Above that work in priority the window's threads
+    // are served sooner, though not always at once (the machine's other sessions and the
+    // system's own work still share the processors). Threads made from here on (every
+    // window's) share the priority.
     if (::setpriority(PRIO_PROCESS, 0, -10) != 0)
         qInfo("closing is timed at the machine's own priority: %s", strerror(errno));
 }
@@ -88,7 +99,7 @@ void TestCloseUnderLoad::closingEndsAtOnce_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("command"); // the request the task sends
 
-    // A download of 200 frames lasts about 30 s; each online-run frame waits 1.5 s; a
+    // A download of 200 frames lasts about 30 s; each online-run frame waits 5 s; a
     // board that does not answer keeps the detection trying for 2 s. A flooding line
     // keeps a read going for 4 KiB (over 4 s); a slow line keeps a read waiting for the
     // frames ahead of its request to go out (about 2 s).
@@ -121,6 +132,14 @@ void TestCloseUnderLoad::closingEndsAtOnce()
     QFETCH(int, command);
 
     simrig::SimRig r;
+    // The ports offered are the simulated arm's alone. The system's listing, which the
+    // tick makes for its presence check, cannot be cut short, so a closing waits for one
+    // under way; on a loaded machine a listing took up to several hundred ms, a cost of the
+    // system that bench_close reports apart from the task's.
+    const QString arm = r.linkPath;
+    r.window = std::make_unique<MainWindow>(std::make_unique<SerialLink>(), [arm] {
+        return QFileInfo::exists(arm) ? QStringList{arm} : QStringList();
+    });
     MainWindow &w = r.w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -161,7 +180,7 @@ void TestCloseUnderLoad::closingEndsAtOnce()
         w.downloadClick();
         break;
     case OnlineRun:
-        r.addFrames(5, 1500);
+        r.addFrames(5, 5000);
         w.runOnlineClick();
         break;
     case Detection:
