@@ -57,6 +57,8 @@ for expected in \
   "qtserialport-everywhere-opensource-src-5.15.8.tar.xz" \
   "sha256 5beca29ffb31225f9e3a9a3b909cb96efc557c17dcef3467235c075a7dbb2812" \
   "https://download.qt.io/archive/qt/5.15/5.15.8/submodules/qtserialport-everywhere-opensource-src-5.15.8.tar.xz" \
+  "qtwebsockets-5.15.8.tar.xz" \
+  "sha256 053fb20849e5721a59fbc25846aa37c8a63a3e63ccffb4ac1dde12632b27ec39" \
   "VEXLO_THIRD_PARTY"; do
   grep -qF -- "$expected" <<<"$said" || fail "the message does not name: $expected"
 done
