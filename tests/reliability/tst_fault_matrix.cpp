@@ -3,6 +3,7 @@
 // checks the notice the user gets, the port state, that the worker serves the next task,
 // and that the window's event loop kept running meanwhile.
 #include "probes.h"
+#include "seriallink.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -75,10 +76,53 @@ bool deviationsReadReports(MainWindow &w, simrig::Recorder<bool> &reads)
     return QTest::qWaitFor([&] { return reads.size() > before; }, 3000 * kSlowdown);
 }
 
-// Queues a read of the deviations and waits for its report; true when it read them.
-bool readDeviations(MainWindow &w, simrig::Recorder<bool> &reads)
+// Reads of the deviations made, at most, while what the board says comes after each has
+// ended: a detection under late replies leaves the board owing a few answers.
+constexpr int kReadAttempts = 10;
+
+// Queues a read of the deviations and waits for its report; empty when it read them, else
+// why not.
+// The simulated board is a thread of this process, and a loaded machine can keep it from
+// the processor for longer than a controller takes to answer, as no real board, with a
+// processor of its own, is ever kept. The window rightly gives up on an answer that late:
+// the answer then comes after the read has ended and waits in the link unread, and the
+// read is made again. A read that failed with nothing coming after it had its answer, or
+// never got one: it fails.
+QString deviationsNotRead(MainWindow &w, simrig::Recorder<bool> &reads)
 {
-    return deviationsReadReports(w, reads) && reads.last();
+    const auto *link = dynamic_cast<const SerialLink *>(&w.link());
+    if (!link)
+        return QStringLiteral("the window does not drive a serial link");
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+        if (!deviationsReadReports(w, reads))
+            return QStringLiteral("read %1 did not report").arg(attempt);
+        if (reads.last())
+            return {};
+        if (!QTest::qWaitFor([&] { return link->bufferedInput() > 0; }, 3000 * kSlowdown))
+            return QStringLiteral("read %1 failed, and nothing came after it").arg(attempt);
+        // A read ends on a quiet line or once it has taken as many bytes as a read takes. A
+        // late answer is a frame or two: as many bytes waiting means the read ended on bytes
+        // that were there before its request.
+        const int unread = link->bufferedInput();
+        if (unread >= SerialLink::kMaxReadBytes)
+            return QStringLiteral("read %1 failed with %2 bytes left unread").arg(attempt).arg(unread);
+        qInfo("read %d made again: %d bytes came after it had ended", attempt, unread);
+    }
+    return QStringLiteral("each of %1 reads ended before the board's answer came").arg(kReadAttempts);
+}
+
+// Drops what the link holds until no byte has come for kQuietMs.
+bool lineFallsQuiet(ControllerLink &line, const SerialLink &link)
+{
+    constexpr int kQuietMs = 200;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 * kSlowdown) {
+        line.discardInput();
+        if (!QTest::qWaitFor([&] { return link.bufferedInput() > 0; }, kQuietMs))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -247,13 +291,9 @@ void TestFaultMatrix::exchangeUnderFault()
     r.sim->setFault(ArmFault::None);
     if (w.link().isOpen()) {
         // A late reply still on its way keeps the line busy: the board answers in order,
-        // so a read may miss its reply until the late one has gone out.
-        QElapsedTimer sinceFirst;
-        sinceFirst.start();
-        bool read = readDeviations(w, reads);
-        while (!read && fault == Late && sinceFirst.elapsed() < 2 * kLateMs * kSlowdown)
-            read = readDeviations(w, reads);
-        QVERIFY(read);
+        // so a read may miss its reply until the late one has gone out, and is made again.
+        const QString why = deviationsNotRead(w, reads);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     } else {
         if (vanish)
             r.startSimulator(kSimServoType);
@@ -311,9 +351,17 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
         QVERIFY2(after - before < 8 * 1024 * 1024,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg((after - before) / 1024)));
 
-    // Once the line is quiet again a read gives the board's own values.
+    // Once the line is quiet again a read gives the board's own values. What the board
+    // wrote before it stopped can still be in the system's terminal buffers, which a busy
+    // machine empties late: such bytes reach the link after the drop that precedes the
+    // request, and a read that takes its fill of them ends before the answer. The user
+    // would read again; the test waits for the quiet line the sentence speaks of.
     r.sim->setFault(ArmFault::None);
-    QVERIFY(readDeviations(w, reads));
+    const auto *link = dynamic_cast<const SerialLink *>(&w.link());
+    QVERIFY(link);
+    QVERIFY2(lineFallsQuiet(w.link(), *link), "the flood's bytes kept coming after it had stopped");
+    QVERIFY(deviationsReadReports(w, reads));
+    QVERIFY(reads.last());
     const ArmBoard::Deviations onBoard = r.sim->deviations();
     for (int i = 0; i < 6; ++i) {
         const auto *slider = w.findChild<QSlider *>(QStringLiteral("slider_deviation%1").arg(i + 1));
