@@ -437,11 +437,17 @@ void RealDisplayTest::openPlayAndSaveThroughFileDialogs()
     const int first = desk->frames().size();
     desk->x().click(at(QStringLiteral("Button_Run")));
     QCOMPARE(waitForDialog().name, QStringLiteral("Online run finished"));
+    // The arm is a program of its own, and a busy machine may serve it after the window
+    // has ended the run: its log can still lack the run's moves when the notice shows.
     QList<QByteArray> moves;
-    for (const Desktop::Frame &f : framesSince(first)) {
-        if (isCommand(f, kMove))
-            moves << f.bytes;
-    }
+    waitUntil([&] {
+        moves.clear();
+        for (const Desktop::Frame &f : framesSince(first)) {
+            if (isCommand(f, kMove))
+                moves << f.bytes;
+        }
+        return moves.size() >= 2;
+    });
     QCOMPARE(moves, (QList<QByteArray>{armframes::moveAll(300, kBusHome),
                                        armframes::moveAll(200, {{300, 400, 500, 600, 700, 800}})}));
     desk->x().tap(QStringLiteral("Return"));
