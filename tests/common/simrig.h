@@ -8,6 +8,7 @@
 #include "diag.h"
 #include "dialogs.h"
 #include "mainwindow.h"
+#include "seriallink.h"
 #include "notices.h"
 #include "windowresources.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace simrig {
@@ -97,6 +99,12 @@ struct SimRig {
         QVERIFY2(sim->start(&error), qPrintable(error));
     }
     MainWindow &w() { return *window; }
+    // A new window whose port list is `ports` alone, in place of the system's listing
+    // beside the simulated arm.
+    void offerPorts(std::function<QStringList()> ports)
+    {
+        window = std::make_unique<MainWindow>(std::make_unique<SerialLink>(), std::move(ports));
+    }
 
     // Presses the selector and chooses the simulator's entry.
     bool choosePort()

@@ -200,8 +200,7 @@ void TestConnectionE2E::lossSeenByTheLinkReachesTheWindow()
     QFETCH(bool, detecting);
     SimRig rig;
     const QString path = rig.linkPath;
-    rig.window = std::make_unique<MainWindow>(std::make_unique<SerialLink>(),
-                                              [path] { return QStringList{path}; });
+    rig.offerPorts([path] { return QStringList{path}; });
     simrig::Counter lost(rig.window.get(), &MainWindow::disconnectSignal);
     simrig::Recorder<bool> detected(rig.window.get(), &MainWindow::versionReadSignal);
     if (detecting) {

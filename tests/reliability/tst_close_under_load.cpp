@@ -3,7 +3,6 @@
 // are gone without waiting for the rest of the task. How long closing takes on a quiet
 // machine is bench_close's figure (scripts/bench).
 #include "probes.h"
-#include "seriallink.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -137,9 +136,7 @@ void TestCloseUnderLoad::closingEndsAtOnce()
     // under way; on a loaded machine a listing took up to several hundred ms, a cost of the
     // system that bench_close reports apart from the task's.
     const QString arm = r.linkPath;
-    r.window = std::make_unique<MainWindow>(std::make_unique<SerialLink>(), [arm] {
-        return QFileInfo::exists(arm) ? QStringList{arm} : QStringList();
-    });
+    r.offerPorts([arm] { return QFileInfo::exists(arm) ? QStringList{arm} : QStringList(); });
     MainWindow &w = r.w();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -3,7 +3,6 @@
 // checks the notice the user gets, the port state, that the worker serves the next task,
 // and that the window's event loop kept running meanwhile.
 #include "probes.h"
-#include "seriallink.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -112,13 +111,13 @@ QString deviationsNotRead(MainWindow &w, simrig::Recorder<bool> &reads)
 }
 
 // Drops what the link holds until no byte has come for kQuietMs.
-bool lineFallsQuiet(ControllerLink &line, const SerialLink &link)
+bool lineFallsQuiet(SerialLink &link)
 {
     constexpr int kQuietMs = 200;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 5000 * kSlowdown) {
-        line.discardInput();
+        link.discardInput();
         if (!QTest::qWaitFor([&] { return link.bufferedInput() > 0; }, kQuietMs))
             return true;
     }
@@ -357,9 +356,9 @@ void TestFaultMatrix::floodingControllerCannotGrowMemory()
     // request, and a read that takes its fill of them ends before the answer. The user
     // would read again; the test waits for the quiet line the sentence speaks of.
     r.sim->setFault(ArmFault::None);
-    const auto *link = dynamic_cast<const SerialLink *>(&w.link());
+    auto *link = dynamic_cast<SerialLink *>(&w.link());
     QVERIFY(link);
-    QVERIFY2(lineFallsQuiet(w.link(), *link), "the flood's bytes kept coming after it had stopped");
+    QVERIFY2(lineFallsQuiet(*link), "the flood's bytes kept coming after it had stopped");
     QVERIFY(deviationsReadReports(w, reads));
     QVERIFY(reads.last());
     const ArmBoard::Deviations onBoard = r.sim->deviations();
