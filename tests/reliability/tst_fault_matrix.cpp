@@ -110,6 +110,33 @@ QString deviationsNotRead(MainWindow &w, simrig::Recorder<bool> &reads)
     return QStringLiteral("each of %1 reads ended before the board's answer came").arg(kReadAttempts);
 }
 
+// Waits for the verdict of the download started last (`verdicts` has `done` before it);
+// empty when the group was stored, else why not.
+// As with a read (see deviationsNotRead), the simulated board may be kept from the
+// processor for longer than the window waits for a frame's acknowledgement; the window
+// rightly ends the download there, and the late acknowledgement then waits in the link
+// unread. The download is made again, from its first frame. A download that failed with
+// nothing coming after it was refused or never acknowledged: it fails.
+QString groupNotStored(simrig::SimRig &r, simrig::Recorder<bool> &verdicts)
+{
+    MainWindow &w = r.w();
+    const auto *link = dynamic_cast<const SerialLink *>(&w.link());
+    if (!link)
+        return QStringLiteral("the window does not drive a serial link");
+    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+        if (!QTest::qWaitFor([&] { return verdicts.size() >= attempt; }, 6000 * kSlowdown))
+            return QStringLiteral("download %1 did not report").arg(attempt);
+        if (verdicts.last())
+            return {};
+        if (!QTest::qWaitFor([&] { return link->bufferedInput() > 0; }, 3000 * kSlowdown))
+            return QStringLiteral("download %1 failed, and nothing came after it").arg(attempt);
+        qInfo("download %d made again: %d bytes came after it had ended", attempt, link->bufferedInput());
+        r.sim->clearFrames();
+        w.downloadClick();
+    }
+    return QStringLiteral("each of %1 downloads ended before the board's acknowledgement came").arg(kReadAttempts);
+}
+
 // Drops what the link holds until no byte has come for kQuietMs.
 bool lineFallsQuiet(SerialLink &link)
 {
@@ -238,6 +265,7 @@ void TestFaultMatrix::exchangeUnderFault()
 
     simrig::Recorder<QList<int>> angles(&w, &MainWindow::read_change_signal, MainWindow::READ_ANGLE);
     simrig::Recorder<bool> reads(&w, &MainWindow::read_offset_signal);
+    simrig::Recorder<bool> downloads(&w, &MainWindow::downloadStatusSignal);
     w.lineEdit_time->setText(QStringLiteral("500"));
     const int rowsBefore = w.tableWidget->rowCount();
     simrig::StallProbe probe;
@@ -256,7 +284,11 @@ void TestFaultMatrix::exchangeUnderFault()
 
     const int waitMs = 6000 * kSlowdown;
     const QStringList parts = outcome.split(QLatin1Char(':'));
-    if (parts[0] == QLatin1String("toast")) {
+    if (exchange == Download && parts[1] == QLatin1String("download_success")) {
+        const QString why = groupNotStored(r, downloads);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(r.toastShows(parts[1]), waitMs);
+    } else if (parts[0] == QLatin1String("toast")) {
         QTRY_VERIFY_WITH_TIMEOUT(r.toastShows(parts[1]), waitMs);
     } else if (parts[0] == QLatin1String("box")) {
         QTRY_VERIFY_WITH_TIMEOUT(r.boxes(shown::en(parts[1]), shown::en(parts[2])) > 0, waitMs);
