@@ -9,6 +9,9 @@
 #include <QSlider>
 #include <QTableWidget>
 
+#include <functional>
+#include <optional>
+
 using simrig::kSlowdown;
 
 namespace {
@@ -75,66 +78,68 @@ bool deviationsReadReports(MainWindow &w, simrig::Recorder<bool> &reads)
     return QTest::qWaitFor([&] { return reads.size() > before; }, 3000 * kSlowdown);
 }
 
-// Reads of the deviations made, at most, while what the board says comes after each has
-// ended: a detection under late replies leaves the board owing a few answers.
+// Exchanges made, at most, while what the board says comes after each has ended: a
+// detection under late replies leaves the board owing a few answers.
 constexpr int kReadAttempts = 10;
 
-// Queues a read of the deviations and waits for its report; empty when it read them, else
-// why not.
+// Makes an exchange until it succeeds, again while it failed only for want of an answer
+// that came after it had ended; empty when it succeeded, else why not.
 // The simulated board is a thread of this process, and a loaded machine can keep it from
 // the processor for longer than a controller takes to answer, as no real board, with a
 // processor of its own, is ever kept. The window rightly gives up on an answer that late:
-// the answer then comes after the read has ended and waits in the link unread, and the
-// read is made again. A read that failed with nothing coming after it had its answer, or
+// the answer then comes after the exchange has ended and waits in the link unread, and the
+// exchange is made again. One that failed with nothing coming after it had its answer, or
 // never got one: it fails.
-QString deviationsNotRead(MainWindow &w, simrig::Recorder<bool> &reads)
+// `run` makes the exchange (attempt 1, 2, ...) and gives its verdict, none when it did not
+// report; `what` names it in the messages.
+QString notDoneDespiteLateAnswers(MainWindow &w, const char *what,
+                                  const std::function<std::optional<bool>(int attempt)> &run)
 {
     const auto *link = dynamic_cast<const SerialLink *>(&w.link());
     if (!link)
         return QStringLiteral("the window does not drive a serial link");
     for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
-        if (!deviationsReadReports(w, reads))
-            return QStringLiteral("read %1 did not report").arg(attempt);
-        if (reads.last())
+        const std::optional<bool> done = run(attempt);
+        if (!done)
+            return QStringLiteral("%1 %2 did not report").arg(QLatin1String(what)).arg(attempt);
+        if (*done)
             return {};
         if (!QTest::qWaitFor([&] { return link->bufferedInput() > 0; }, 3000 * kSlowdown))
-            return QStringLiteral("read %1 failed, and nothing came after it").arg(attempt);
-        // A read ends on a quiet line or once it has taken as many bytes as a read takes. A
-        // late answer is a frame or two: as many bytes waiting means the read ended on bytes
-        // that were there before its request.
+            return QStringLiteral("%1 %2 failed, and nothing came after it").arg(QLatin1String(what)).arg(attempt);
+        // An exchange ends on a quiet line or once it has taken as many bytes as a read
+        // takes. A late answer is a frame or two: as many bytes waiting means it ended on
+        // bytes that were there before its request.
         const int unread = link->bufferedInput();
         if (unread >= SerialLink::kMaxReadBytes)
-            return QStringLiteral("read %1 failed with %2 bytes left unread").arg(attempt).arg(unread);
-        qInfo("read %d made again: %d bytes came after it had ended", attempt, unread);
+            return QStringLiteral("%1 %2 failed with %3 bytes left unread").arg(QLatin1String(what)).arg(attempt).arg(unread);
+        qInfo("%s %d made again: %d bytes came after it had ended", what, attempt, unread);
     }
-    return QStringLiteral("each of %1 reads ended before the board's answer came").arg(kReadAttempts);
+    return QStringLiteral("each of %1 tries ended before the board's answer came").arg(kReadAttempts);
 }
 
-// Waits for the verdict of the download started last (`verdicts` has `done` before it);
-// empty when the group was stored, else why not.
-// As with a read (see deviationsNotRead), the simulated board may be kept from the
-// processor for longer than the window waits for a frame's acknowledgement; the window
-// rightly ends the download there, and the late acknowledgement then waits in the link
-// unread. The download is made again, from its first frame. A download that failed with
-// nothing coming after it was refused or never acknowledged: it fails.
+// Queues a read of the deviations until it reads them (see notDoneDespiteLateAnswers).
+QString deviationsNotRead(MainWindow &w, simrig::Recorder<bool> &reads)
+{
+    return notDoneDespiteLateAnswers(w, "read", [&](int) -> std::optional<bool> {
+        if (!deviationsReadReports(w, reads))
+            return std::nullopt;
+        return reads.last();
+    });
+}
+
+// Waits for the verdict of the download started last, and downloads again from the first
+// frame while the board's acknowledgement came too late (see notDoneDespiteLateAnswers).
 QString groupNotStored(simrig::SimRig &r, simrig::Recorder<bool> &verdicts)
 {
-    MainWindow &w = r.w();
-    const auto *link = dynamic_cast<const SerialLink *>(&w.link());
-    if (!link)
-        return QStringLiteral("the window does not drive a serial link");
-    for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+    return notDoneDespiteLateAnswers(r.w(), "download", [&](int attempt) -> std::optional<bool> {
+        if (attempt > 1) {
+            r.sim->clearFrames();
+            r.w().downloadClick();
+        }
         if (!QTest::qWaitFor([&] { return verdicts.size() >= attempt; }, 6000 * kSlowdown))
-            return QStringLiteral("download %1 did not report").arg(attempt);
-        if (verdicts.last())
-            return {};
-        if (!QTest::qWaitFor([&] { return link->bufferedInput() > 0; }, 3000 * kSlowdown))
-            return QStringLiteral("download %1 failed, and nothing came after it").arg(attempt);
-        qInfo("download %d made again: %d bytes came after it had ended", attempt, link->bufferedInput());
-        r.sim->clearFrames();
-        w.downloadClick();
-    }
-    return QStringLiteral("each of %1 downloads ended before the board's acknowledgement came").arg(kReadAttempts);
+            return std::nullopt;
+        return verdicts.last();
+    });
 }
 
 // Drops what the link holds until no byte has come for kQuietMs.
